@@ -1,0 +1,18 @@
+#pragma once
+
+namespace qv::plugins::qvcompressor
+{
+
+/** How far the release leans on the fast gain envelope, from the detector's peak and RMS readings:
+    0 up to a crest factor of 1.5 (dense material, slow release), 1 from 4.5 on (sharp transients,
+    fast release), linear in between. */
+struct CrestFactor
+{
+    static inline float fastReleaseWeight (float peak, float rms) noexcept
+    {
+        const float w = (peak / (rms > 1.0e-6f ? rms : 1.0e-6f) - 1.5f) / 3.0f;
+        return w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+    }
+};
+
+} // namespace qv::plugins::qvcompressor

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace qv::plugins::qvcompressor
+{
+
+/** Branch-free single-precision logarithm and exponential for the per-sample level and gain
+    conversions. Plain arithmetic and bit moves only, so loops over them vectorise.
+    Both use the classic range reduction (mantissa around 1, or a power of two times e^r) with
+    polynomials accurate to a few units in the last place over the ranges the compressor feeds them. */
+struct FastMath
+{
+    /** 20 · log10 (x) for a positive, finite x. Zero, denormals, infinities and NaN give finite
+        values far outside the audio range (≈ −764 dB for zero, ≈ +771 dB for infinity), which callers
+        clamp; a non-finite input is caught elsewhere. */
+    static inline float decibels (float x) noexcept
+    {
+        constexpr float dbPerNeper = 8.68588963806503655f; // 20 / ln 10
+        return dbPerNeper * naturalLog (x);
+    }
+
+    /** 10^(dB / 20) for dB in about −100 … +100. */
+    static inline float gainFromDecibels (float db) noexcept
+    {
+        constexpr float nepersPerDb = 0.115129254649702284f; // ln 10 / 20
+        return naturalExp (db * nepersPerDb);
+    }
+
+    /** ln (x): x = m · 2^e with m in [√½, √2), then ln (m) from a polynomial in m − 1. */
+    static inline float naturalLog (float x) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+
+        // Moving the cut from 1.0 to √½ keeps m − 1 in [−0.293, 0.414].
+        const std::int32_t shifted = bits - 0x3f3504f3;
+        const std::int32_t exponent = shifted >> 23;
+        const std::int32_t mantissaBits = bits - (exponent * (1 << 23));
+
+        float m;
+        std::memcpy (&m, &mantissaBits, sizeof (m));
+        const float f = m - 1.0f;
+        const float z = f * f;
+
+        float p = 7.0376836292e-2f;
+        p = p * f - 1.1514610310e-1f;
+        p = p * f + 1.1676998740e-1f;
+        p = p * f - 1.2420140846e-1f;
+        p = p * f + 1.4249322787e-1f;
+        p = p * f - 1.6668057665e-1f;
+        p = p * f + 2.0000714765e-1f;
+        p = p * f - 2.4999993993e-1f;
+        p = p * f + 3.3333331174e-1f;
+
+        const float e = (float) exponent;
+        float y = f * z * p;
+        y += e * -2.12194440e-4f;
+        y -= 0.5f * z;
+        return f + y + e * 0.693359375f;
+    }
+
+    /** e^x for x in about −80 … +80: x = n · ln 2 + r with |r| ≤ ½ ln 2, e^r from a polynomial,
+        2^n placed into the exponent bits. e^0 is exactly 1. */
+    static inline float naturalExp (float x) noexcept
+    {
+        constexpr float log2e = 1.44269504088896341f;
+        constexpr int bias = 128; // keeps the truncation below a floor for negative x
+
+        const auto n = (std::int32_t) (x * log2e + (0.5f + (float) bias)) - bias;
+        const float fn = (float) n;
+        const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+        const float z = r * r;
+
+        float p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        const float er = p * z + r + 1.0f;
+
+        const std::int32_t scaleBits = (n + 127) * (1 << 23);
+        float scale;
+        std::memcpy (&scale, &scaleBits, sizeof (scale));
+        return er * scale;
+    }
+};
+
+} // namespace qv::plugins::qvcompressor
