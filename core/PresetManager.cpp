@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv::core
 {
@@ -18,6 +19,8 @@ const juce::Identifier valueProperty ("value");
 
 // Changes this small are rounding noise and not worth a host gesture.
 constexpr float sameValueTolerance = 1.0e-6f;
+
+constexpr double floatMax = std::numeric_limits<float>::max();
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& product,
@@ -124,10 +127,11 @@ bool PresetManager::loadPreset (const juce::String& name)
         if (id.isEmpty() || id == bypassId || !child.hasProperty (valueProperty))
             continue;
 
-        // Text that is no number reads as 0; a value that is not finite counts as missing.
-        const auto plainValue = static_cast<float> (static_cast<double> (child[valueProperty]));
+        // Text that is no number reads as 0; a value that is not finite counts as missing. Finite values
+        // beyond what a float holds are clamped like any other value outside the parameter's range.
+        const auto plainValue = static_cast<double> (child[valueProperty]);
         if (std::isfinite (plainValue))
-            addPlainTarget (targets, id, plainValue);
+            addPlainTarget (targets, id, (float) juce::jlimit<double> (-floatMax, floatMax, plainValue));
     }
 
     applyTargets (targets);

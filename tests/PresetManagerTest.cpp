@@ -44,7 +44,8 @@ struct ScopedConfigHome
     {
         const auto scratch = juce::SystemStats::getEnvironmentVariable (
             "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
-        folder = juce::File (scratch).getChildFile ("presets").getNonexistentChildFile ("home", {}, false);
+        folder =
+            juce::File (scratch).getChildFile ("presets").getChildFile ("home-" + juce::Uuid().toString());
         folder.createDirectory();
         setEnvironment (configVariable, folder.getFullPathName());
     }
@@ -376,7 +377,8 @@ TEST_F (PresetFixture, loadingAFileResetsThenAppliesEveryUsableEntry)
         {"not a number", entry ("threshold", "nan"), -18.0f},
         {"infinite", entry ("threshold", "inf"), -18.0f},
         {"minus infinite", entry ("threshold", "-inf"), -18.0f},
-        {"too large for a float", entry ("threshold", "1e39"), -18.0f},
+        {"overflowing", entry ("threshold", "1e999"), -18.0f},
+        {"beyond a float, still finite", entry ("threshold", "-1e39"), -60.0f},
         {"any element name", "<X id=\"threshold\" value=\"-40\"/>", -40.0f},
         {"last entry wins", entry ("threshold", "-40") + entry ("threshold", "-41"), -41.0f},
     };
