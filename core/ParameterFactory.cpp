@@ -7,16 +7,20 @@ namespace qv::core
 
 namespace
 {
-    juce::String fixed (float value, int decimals) { return juce::String (value, decimals); }
+juce::String fixed (float value, int decimals)
+{
+    return juce::String (value, decimals);
+}
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, int versionHint,
-                                                          const juce::String& name,
-                                                          juce::NormalisableRange<float> range, float defaultValue,
-                                                          juce::AudioParameterFloatAttributes attributes)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID (id, versionHint), name, range,
-                                                            defaultValue, attributes);
-    }
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, int versionHint,
+                                                      const juce::String& name,
+                                                      juce::NormalisableRange<float> range,
+                                                      float defaultValue,
+                                                      juce::AudioParameterFloatAttributes attributes)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID (id, versionHint), name, range,
+                                                        defaultValue, attributes);
+}
 } // namespace
 
 juce::String ParameterFactory::roundedText (float value)
@@ -30,7 +34,10 @@ float ParameterFactory::skewForCentre (float min, float max, float centre)
     return std::log (0.5f) / std::log (proportion);
 }
 
-juce::String ParameterFactory::dbToText (float value) { return fixed (value, 1) + " dB"; }
+juce::String ParameterFactory::dbToText (float value)
+{
+    return fixed (value, 1) + " dB";
+}
 
 juce::String ParameterFactory::msToText (float value)
 {
@@ -50,9 +57,15 @@ juce::String ParameterFactory::hzToText (float value, float min, const juce::Str
     return fixed (value / 1000.0f, 1) + " kHz";
 }
 
-juce::String ParameterFactory::ratioToText (float value) { return fixed (value, 1) + ":1"; }
+juce::String ParameterFactory::ratioToText (float value)
+{
+    return fixed (value, 1) + ":1";
+}
 
-juce::String ParameterFactory::percentToText (float value) { return roundedText (value) + " %"; }
+juce::String ParameterFactory::percentToText (float value)
+{
+    return roundedText (value) + " %";
+}
 
 float ParameterFactory::textToHz (const juce::String& text, float min, const juce::String& offText)
 {
@@ -74,7 +87,7 @@ ParameterFactory::FloatParam ParameterFactory::makeDb (const juce::String& id, i
                                                        const juce::String& name, float min, float max,
                                                        float defaultValue)
 {
-    return makeFloat (id, versionHint, name, { min, max, 0.01f, 1.0f }, defaultValue,
+    return makeFloat (id, versionHint, name, {min, max, 0.01f, 1.0f}, defaultValue,
                       juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                           [] (float v, int) { return dbToText (v); }));
 }
@@ -83,7 +96,8 @@ ParameterFactory::FloatParam ParameterFactory::makeMs (const juce::String& id, i
                                                        const juce::String& name, float min, float max,
                                                        float defaultValue, float centre)
 {
-    return makeFloat (id, versionHint, name, { min, max, 0.01f, skewForCentre (min, max, centre) }, defaultValue,
+    return makeFloat (id, versionHint, name, {min, max, 0.01f, skewForCentre (min, max, centre)},
+                      defaultValue,
                       juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                           [] (float v, int) { return msToText (v); }));
 }
@@ -93,18 +107,20 @@ ParameterFactory::FloatParam ParameterFactory::makeHz (const juce::String& id, i
                                                        float defaultValue, const juce::String& offText)
 {
     const auto centre = std::sqrt (min * max);
-    return makeFloat (
-        id, versionHint, name, { min, max, 0.1f, skewForCentre (min, max, centre) }, defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([min, offText] (float v, int) { return hzToText (v, min, offText); })
-            .withValueFromStringFunction ([min, offText] (const juce::String& t) { return textToHz (t, min, offText); }));
+    return makeFloat (id, versionHint, name, {min, max, 0.1f, skewForCentre (min, max, centre)}, defaultValue,
+                      juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction ([min, offText] (float v, int)
+                                                        { return hzToText (v, min, offText); })
+                          .withValueFromStringFunction ([min, offText] (const juce::String& t)
+                                                        { return textToHz (t, min, offText); }));
 }
 
 ParameterFactory::FloatParam ParameterFactory::makeRatio (const juce::String& id, int versionHint,
                                                           const juce::String& name, float min, float max,
                                                           float defaultValue, float centre)
 {
-    return makeFloat (id, versionHint, name, { min, max, 0.01f, skewForCentre (min, max, centre) }, defaultValue,
+    return makeFloat (id, versionHint, name, {min, max, 0.01f, skewForCentre (min, max, centre)},
+                      defaultValue,
                       juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                           [] (float v, int) { return ratioToText (v); }));
 }
@@ -112,7 +128,7 @@ ParameterFactory::FloatParam ParameterFactory::makeRatio (const juce::String& id
 ParameterFactory::FloatParam ParameterFactory::makePercent (const juce::String& id, int versionHint,
                                                             const juce::String& name, float defaultValue)
 {
-    return makeFloat (id, versionHint, name, { 0.0f, 100.0f, 0.1f, 1.0f }, defaultValue,
+    return makeFloat (id, versionHint, name, {0.0f, 100.0f, 0.1f, 1.0f}, defaultValue,
                       juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                           [] (float v, int) { return percentToText (v); }));
 }
@@ -124,9 +140,9 @@ std::unique_ptr<juce::AudioParameterBool> ParameterFactory::makeBypass()
 
 std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makePlaceholder()
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("__missing__", 1), "Missing",
-                                                        juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
-                                                        0.0f);
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID ("__missing__", 1), "Missing",
+        juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f), 0.0f);
 }
 
 } // namespace qv::core

@@ -17,8 +17,8 @@ ProcessorBase::BusesProperties ProcessorBase::makeBuses (const ProcessorConfig& 
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout
-    ProcessorBase::assembleLayout (juce::AudioProcessorValueTreeState::ParameterLayout layout,
-                                   std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters)
+ProcessorBase::assembleLayout (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                               std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters)
 {
     layout.add (ParameterFactory::makeBypass());
     layout.add (extraParameters.begin(), extraParameters.end());
@@ -49,7 +49,10 @@ ProcessorBase::~ProcessorBase()
     diag.deregisterProcessor();
 }
 
-const juce::String ProcessorBase::getName() const { return config.name; }
+const juce::String ProcessorBase::getName() const
+{
+    return config.name;
+}
 
 void ProcessorBase::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -70,7 +73,7 @@ void ProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     juce::ScopedNoDenormals noDenormals;
     DiagLog::get().storeAudioBeat();
 
-    if (! prepared || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+    if (!prepared || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
 
     if (config.hasSidechain)
@@ -94,7 +97,8 @@ void ProcessorBase::processMainOnly (juce::AudioBuffer<float>& buffer, juce::Mid
     for (int start = 0; start < total; start += maxBlockSize)
     {
         const int length = juce::jmin (maxBlockSize, total - start);
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        length);
         if (config.acceptsMidi)
             processMidi (midi, start, length);
         processDsp (chunk);
@@ -115,11 +119,12 @@ void ProcessorBase::processWithSidechain (juce::AudioBuffer<float>& buffer, juce
     do
     {
         const int length = juce::jmin (maxBlockSize, total - start);
-        juce::AudioBuffer<float> mainChunk (main.getArrayOfWritePointers(), main.getNumChannels(), start, length);
+        juce::AudioBuffer<float> mainChunk (main.getArrayOfWritePointers(), main.getNumChannels(), start,
+                                            length);
         juce::AudioBuffer<float> sideChunk;
         if (sidechainActive)
-            sideChunk.setDataToReferTo (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(), start,
-                                        length);
+            sideChunk.setDataToReferTo (sidechain.getArrayOfWritePointers(), sidechain.getNumChannels(),
+                                        start, length);
         if (config.acceptsMidi)
             processMidi (midi, start, length);
         processDspWithSidechain (mainChunk, sideChunk);
@@ -136,20 +141,50 @@ void ProcessorBase::processMidi (juce::MidiBuffer&, int, int) {}
 
 void ProcessorBase::releaseDsp() {}
 
-bool ProcessorBase::isBypassed() const noexcept { return bypassParameter != nullptr && bypassParameter->get(); }
+bool ProcessorBase::isBypassed() const noexcept
+{
+    return bypassParameter != nullptr && bypassParameter->get();
+}
 
-double ProcessorBase::getTailLengthSeconds() const { return 0.0; }
-bool ProcessorBase::acceptsMidi() const { return config.acceptsMidi; }
-bool ProcessorBase::producesMidi() const { return false; }
-juce::AudioProcessorParameter* ProcessorBase::getBypassParameter() const { return bypassParameter; }
-bool ProcessorBase::hasEditor() const { return true; }
-int ProcessorBase::getNumPrograms() { return 1; }
-int ProcessorBase::getCurrentProgram() { return 0; }
+double ProcessorBase::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool ProcessorBase::acceptsMidi() const
+{
+    return config.acceptsMidi;
+}
+bool ProcessorBase::producesMidi() const
+{
+    return false;
+}
+juce::AudioProcessorParameter* ProcessorBase::getBypassParameter() const
+{
+    return bypassParameter;
+}
+bool ProcessorBase::hasEditor() const
+{
+    return true;
+}
+int ProcessorBase::getNumPrograms()
+{
+    return 1;
+}
+int ProcessorBase::getCurrentProgram()
+{
+    return 0;
+}
 void ProcessorBase::setCurrentProgram (int) {}
-const juce::String ProcessorBase::getProgramName (int) { return {}; }
+const juce::String ProcessorBase::getProgramName (int)
+{
+    return {};
+}
 void ProcessorBase::changeProgramName (int, const juce::String&) {}
 
-void ProcessorBase::getStateInformation (juce::MemoryBlock& destData) { stateManager.saveState (destData); }
+void ProcessorBase::getStateInformation (juce::MemoryBlock& destData)
+{
+    stateManager.saveState (destData);
+}
 
 void ProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
@@ -167,7 +202,8 @@ bool ProcessorBase::isBusesLayoutSupported (const BusesLayout& layouts) const
     if (config.hasSidechain && layouts.inputBuses.size() > 1)
     {
         const auto side = layouts.getChannelSet (true, 1);
-        if (side.size() > 0 && side != juce::AudioChannelSet::mono() && side != juce::AudioChannelSet::stereo())
+        if (side.size() > 0 && side != juce::AudioChannelSet::mono() &&
+            side != juce::AudioChannelSet::stereo())
             return false;
     }
 

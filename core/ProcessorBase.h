@@ -21,7 +21,8 @@ namespace qv::core
 class ProcessorBase : public juce::AudioProcessor
 {
 public:
-    ProcessorBase (ProcessorConfig config, juce::AudioProcessorValueTreeState::ParameterLayout productParameters,
+    ProcessorBase (ProcessorConfig config,
+                   juce::AudioProcessorValueTreeState::ParameterLayout productParameters,
                    std::vector<FactoryPreset> factoryPresets,
                    std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters);
     ~ProcessorBase() override;
@@ -61,7 +62,8 @@ public:
 
 protected:
     virtual void prepareDsp (double sampleRate, int maximumBlockSize) = 0;
-    virtual void processDspWithSidechain (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& sidechain);
+    virtual void processDspWithSidechain (juce::AudioBuffer<float>& main,
+                                          juce::AudioBuffer<float>& sidechain);
     virtual void processDsp (juce::AudioBuffer<float>& buffer) = 0;
     virtual void processMidi (juce::MidiBuffer& midi, int startSample, int numSamples);
     virtual void releaseDsp();
@@ -71,8 +73,8 @@ protected:
 private:
     static BusesProperties makeBuses (const ProcessorConfig& config);
     static juce::AudioProcessorValueTreeState::ParameterLayout
-        assembleLayout (juce::AudioProcessorValueTreeState::ParameterLayout productParameters,
-                        std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters);
+    assembleLayout (juce::AudioProcessorValueTreeState::ParameterLayout productParameters,
+                    std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters);
 
     void processMainOnly (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processWithSidechain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

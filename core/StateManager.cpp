@@ -10,13 +10,15 @@ namespace qv::core
 
 namespace
 {
-    const juce::Identifier paramsType ("PARAMS");
-    const juce::Identifier stateVersionId ("stateVersion");
-    const juce::Identifier editorScaleId ("editorScale");
-    const juce::Identifier valueId ("value");
+const juce::Identifier paramsType ("PARAMS");
+const juce::Identifier stateVersionId ("stateVersion");
+const juce::Identifier editorScaleId ("editorScale");
+const juce::Identifier valueId ("value");
+const juce::Identifier idId ("id");
+const juce::Identifier paramType ("PARAM");
 
-    constexpr int undoMaxUnits = 30720;
-    constexpr int undoMinTransactions = 30;
+constexpr int undoMaxUnits = 30720;
+constexpr int undoMinTransactions = 30;
 } // namespace
 
 StateManager::StateManager (juce::AudioProcessor& processor, int version,
@@ -42,7 +44,10 @@ juce::RangedAudioParameter& StateManager::parameterOrPlaceholder (const juce::St
     return *missingParameter;
 }
 
-void StateManager::beginNewTransaction() { undoManager.beginNewTransaction(); }
+void StateManager::beginNewTransaction()
+{
+    undoManager.beginNewTransaction();
+}
 
 void StateManager::setEditorScale (float newScale) noexcept
 {
@@ -83,13 +88,33 @@ void StateManager::saveState (juce::MemoryBlock& dest)
     dest.setSize (out.getDataSize());
 }
 
-void StateManager::removeNonFiniteValues (juce::ValueTree& tree)
+void StateManager::keepCurrentValuesWhereUnusable (juce::ValueTree& tree)
 {
+    auto currentPlain = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
+
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
-        const auto child = tree.getChild (i);
-        if (child.hasProperty (valueId) && ! std::isfinite ((double) child.getProperty (valueId)))
-            tree.removeChild (i, nullptr); // without its child the parameter keeps its current value
+        auto child = tree.getChild (i);
+        const auto stored = child.getProperty (valueId);
+        if (!stored.isVoid() && std::isfinite ((double) stored))
+            continue;
+
+        if (auto* parameter = apvts.getParameter (child.getProperty (idId).toString()))
+            child.setProperty (valueId, currentPlain (*parameter), nullptr);
+        else
+            tree.removeChild (i, nullptr);
+    }
+
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || apvts.getParameter (ranged->paramID) != ranged)
+            continue;
+
+        if (!tree.getChildWithProperty (idId, ranged->paramID).isValid())
+            tree.appendChild (
+                juce::ValueTree (paramType, {{idId, ranged->paramID}, {valueId, currentPlain (*ranged)}}),
+                nullptr);
     }
 }
 
@@ -98,13 +123,13 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (! ValueTreeStreamCheck::isSafeToRead (data, (size_t) sizeInBytes))
+    if (!ValueTreeStreamCheck::isSafeToRead (data, (size_t) sizeInBytes))
         return;
 
     juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
     auto loaded = juce::ValueTree::readFromStream (in);
 
-    if (! loaded.isValid() || ! loaded.hasType (apvts.state.getType()))
+    if (!loaded.isValid() || !loaded.hasType (apvts.state.getType()))
         return;
 
     const int storedVersion = loaded.getProperty (stateVersionId, 1);
@@ -114,7 +139,7 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     const double storedScale = loaded.getProperty (editorScaleId, 1.0);
     editorScale.store (std::isfinite (storedScale) && storedScale > 0.0 ? (float) storedScale : 1.0f);
 
-    removeNonFiniteValues (loaded);
+    keepCurrentValuesWhereUnusable (loaded);
     replaceLiveState (loaded);
 }
 

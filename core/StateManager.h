@@ -51,10 +51,11 @@ private:
     /** Makes `tree` the live state; the host hears of every change and the undo history is cleared. */
     void replaceLiveState (const juce::ValueTree& tree);
 
-    /** Drops stored values that could poison a parameter (non-finite numbers) so it keeps its value. */
-    static void removeNonFiniteValues (juce::ValueTree& tree);
+    /** Gives every parameter whose stored value is missing or not a finite number its current value,
+        so a state never resets it or poisons it. */
+    void keepCurrentValuesWhereUnusable (juce::ValueTree& tree);
 
-    std::atomic<float> editorScale { 1.0f };
+    std::atomic<float> editorScale{1.0f};
     std::unique_ptr<juce::RangedAudioParameter> missingParameter;
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;

@@ -4,12 +4,12 @@
 #include <new>
 
 #if defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define QV_SANITIZED 1
-    #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QV_SANITIZED 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define QV_SANITIZED 1
+#define QV_SANITIZED 1
 #endif
 
 namespace
@@ -33,19 +33,31 @@ AllocationCounter::AllocationCounter() noexcept
     counting = true;
 }
 
-AllocationCounter::~AllocationCounter() noexcept { counting = false; }
+AllocationCounter::~AllocationCounter() noexcept
+{
+    counting = false;
+}
 
-size_t AllocationCounter::count() const noexcept { return allocations; }
+size_t AllocationCounter::count() const noexcept
+{
+    return allocations;
+}
 
 #if QV_SANITIZED
-bool AllocationCounter::isAvailable() noexcept { return false; }
+bool AllocationCounter::isAvailable() noexcept
+{
+    return false;
+}
 #else
-bool AllocationCounter::isAvailable() noexcept { return true; }
+bool AllocationCounter::isAvailable() noexcept
+{
+    return true;
+}
 #endif
 
 } // namespace qv::test
 
-#if ! QV_SANITIZED
+#if !QV_SANITIZED
 // glibc's own entry points, so the hooks below can forward without recursion.
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -70,7 +82,10 @@ extern "C" void* realloc (void* p, size_t size)
     return __libc_realloc (p, size);
 }
 
-extern "C" void free (void* p) { __libc_free (p); }
+extern "C" void free (void* p)
+{
+    __libc_free (p);
+}
 
 void* operator new (size_t size)
 {
@@ -80,9 +95,24 @@ void* operator new (size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[] (size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, size_t) noexcept { __libc_free (p); }
+void* operator new[] (size_t size)
+{
+    return operator new (size);
+}
+void operator delete (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    __libc_free (p);
+}
 #endif

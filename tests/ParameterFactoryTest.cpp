@@ -31,13 +31,13 @@ juce::String textFor (const TextCase& c)
 TEST (ParameterFactory, valueToTextFollowsEachKindsRule)
 {
     const TextCase cases[] = {
-        { "db", -18.0f, "-18.0 dB" },  { "db", 0.0f, "0.0 dB" },       { "db", 1.5f, "1.5 dB" },
-        { "ms", 0.1f, "0.10 ms" },     { "ms", 0.5f, "0.50 ms" },      { "ms", 5.0f, "5.0 ms" },
-        { "ms", 9.96f, "10.0 ms" },    { "ms", 10.0f, "10 ms" },       { "ms", 150.0f, "150 ms" },
-        { "hz", 20.0f, "off" },        { "hz", 20.04f, "off" },        { "hz", 20.1f, "20 Hz" },
-        { "hz", 999.4f, "999 Hz" },    { "hz", 1000.0f, "1.0 kHz" },   { "ratio", 4.0f, "4.0:1" },
-        { "ratio", 20.0f, "20.0:1" },  { "percent", 99.5f, "100 %" },  { "percent", 0.0f, "0 %" },
-        { "percent", 40.4f, "40 %" },
+        {"db", -18.0f, "-18.0 dB"}, {"db", 0.0f, "0.0 dB"},      {"db", 1.5f, "1.5 dB"},
+        {"ms", 0.1f, "0.10 ms"},    {"ms", 0.5f, "0.50 ms"},     {"ms", 5.0f, "5.0 ms"},
+        {"ms", 9.96f, "10.0 ms"},   {"ms", 10.0f, "10 ms"},      {"ms", 150.0f, "150 ms"},
+        {"hz", 20.0f, "off"},       {"hz", 20.04f, "off"},       {"hz", 20.1f, "20 Hz"},
+        {"hz", 999.4f, "999 Hz"},   {"hz", 1000.0f, "1.0 kHz"},  {"ratio", 4.0f, "4.0:1"},
+        {"ratio", 20.0f, "20.0:1"}, {"percent", 99.5f, "100 %"}, {"percent", 0.0f, "0 %"},
+        {"percent", 40.4f, "40 %"},
     };
 
     for (const auto& c : cases)
@@ -56,16 +56,19 @@ TEST (ParameterFactory, hzTextToValueParsesUnitsCommasAndOffText)
         const char* text;
         float expected;
     } cases[] = {
-        { "1.5k", 1500.0f }, { "2,5 kHz", 2500.0f }, { "OFF", 20.0f },  { "off", 20.0f },
-        { "100 Hz", 100.0f }, { "  250  ", 250.0f }, { "abc", 0.0f },   { "", 0.0f },
+        {"1.5k", 1500.0f},  {"2,5 kHz", 2500.0f}, {"OFF", 20.0f}, {"off", 20.0f},
+        {"100 Hz", 100.0f}, {"  250  ", 250.0f},  {"abc", 0.0f},  {"", 0.0f},
     };
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (ParameterFactory::textToHz (c.text, 20.0f, "off"), c.expected) << c.text;
 
     auto hz = ParameterFactory::makeHz ("scHpf", 1, "SC Filter", 20.0f, 500.0f, 20.0f, "off");
-    EXPECT_FLOAT_EQ (hz->convertFrom0to1 (hz->getValueForText ("1.5k")), 500.0f) << "the range clamps";
-    EXPECT_FLOAT_EQ (hz->convertFrom0to1 (hz->getValueForText ("garbage")), 20.0f) << "unparseable is the minimum";
+    const juce::AudioProcessorParameter& asHostSeesIt = *hz;
+    EXPECT_FLOAT_EQ (hz->convertFrom0to1 (asHostSeesIt.getValueForText ("1.5k")), 500.0f)
+        << "the range clamps";
+    EXPECT_FLOAT_EQ (hz->convertFrom0to1 (asHostSeesIt.getValueForText ("garbage")), 20.0f)
+        << "unparseable is the minimum";
 }
 
 TEST (ParameterFactory, skewPutsTheCentreAtMidTravel)

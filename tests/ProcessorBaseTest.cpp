@@ -27,18 +27,19 @@ TEST (ProcessorBase, longBlocksAreCutIntoPreparedSizeChunksInPlace)
     p.processBlock (buffer, midi);
 
     ASSERT_EQ (p.numCalls, 4);
-    const int expected[] = { 256, 256, 256, 232 };
+    const int expected[] = {256, 256, 256, 232};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ (p.calls[(size_t) i].numSamples, expected[i]);
-        EXPECT_EQ (p.calls[(size_t) i].data, buffer.getReadPointer (0) + 256 * i) << "chunk " << i << " is a view";
+        EXPECT_EQ (p.calls[(size_t) i].data, buffer.getReadPointer (0) + 256 * i)
+            << "chunk " << i << " is a view";
     }
     EXPECT_FLOAT_EQ (buffer.getSample (1, 999), 2.0f) << "every chunk was processed in place";
 }
 
 TEST (ProcessorBase, blockSizesAtAndBelowOne)
 {
-    for (const int announced : { 0, 1, -5 })
+    for (const int announced : {0, 1, -5})
     {
         TestProcessor p;
         p.prepareToPlay (44100.0, announced);
@@ -110,10 +111,14 @@ TEST (ProcessorBase, busLayoutRules)
         Set in, out;
         bool accepted;
     } cases[] = {
-        { false, Set::mono(), Set::mono(), true },           { false, Set::stereo(), Set::stereo(), true },
-        { false, Set::stereo(), Set::mono(), false },        { false, Set::mono(), Set::stereo(), false },
-        { false, Set::disabled(), Set::disabled(), false },  { false, Set::create5point1(), Set::create5point1(), false },
-        { true, Set::stereo(), Set::stereo(), true },        { true, Set::mono(), Set::mono(), false },
+        {false, Set::mono(), Set::mono(), true},
+        {false, Set::stereo(), Set::stereo(), true},
+        {false, Set::stereo(), Set::mono(), false},
+        {false, Set::mono(), Set::stereo(), false},
+        {false, Set::disabled(), Set::disabled(), false},
+        {false, Set::create5point1(), Set::create5point1(), false},
+        {true, Set::stereo(), Set::stereo(), true},
+        {true, Set::mono(), Set::mono(), false},
     };
 
     for (const auto& c : cases)

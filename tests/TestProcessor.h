@@ -29,9 +29,8 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID ("gain", 1), "Gain",
-                                                                 juce::NormalisableRange<float> (-10.0f, 10.0f),
-                                                                 0.0f));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID ("gain", 1), "Gain", juce::NormalisableRange<float> (-10.0f, 10.0f), 0.0f));
         return layout;
     }
 
@@ -44,7 +43,7 @@ public:
         int numSidechainChannels = -1;
     };
 
-    std::array<Call, 64> calls {};
+    std::array<Call, 64> calls{};
     int numCalls = 0;
     int prepareCount = 0;
     int lastPreparedBlock = 0;
@@ -67,7 +66,7 @@ private:
     void record (juce::AudioBuffer<float>& buffer, int sideChannels)
     {
         if (numCalls < (int) calls.size())
-            calls[(size_t) numCalls] = { buffer.getReadPointer (0), buffer.getNumSamples(), sideChannels };
+            calls[(size_t) numCalls] = {buffer.getReadPointer (0), buffer.getNumSamples(), sideChannels};
         ++numCalls;
         buffer.applyGain (2.0f); // a visible, in-place change
     }
