@@ -9,6 +9,11 @@ namespace
 {
 using J = LayoutJson;
 
+bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 juce::var property (const juce::var& object, const char* key)
 {
     const auto* dynamicObject = object.getDynamicObject();
@@ -194,7 +199,7 @@ FrontData FrontData::parse (const juce::String& text, juce::String* error)
         return FrontData (Unloaded{});
     }
 
-    if (!root.isObject())
+    if (!isJsonObject (root)) // JUCE counts arrays as objects too
     {
         report ("not a JSON object");
         return FrontData (Unloaded{});
@@ -235,7 +240,7 @@ void FrontData::readDocument (const juce::var& root)
 
     if (auto* fontObject = property (root, "fonts").getDynamicObject())
         for (const auto& entry : fontObject->getProperties())
-            if (entry.value.isObject())
+            if (isJsonObject (entry.value))
                 fonts[entry.name.toString()] = readFont (entry.value);
 
     if (auto* colourObject = property (root, "colors").getDynamicObject())
