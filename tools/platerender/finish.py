@@ -60,7 +60,7 @@ def main():
     ap.add_argument("render")
     ap.add_argument("maps")
     ap.add_argument("out")
-    ap.add_argument("--quality", type=int, default=90)
+    ap.add_argument("--quality", type=int, default=96)
     ap.add_argument("--exposure", type=float, default=1.35)
     ap.add_argument("--preview", action="store_true", help="write PNG previews at the render's size only")
     ap.add_argument("--png", default=None, help="also keep lossless PNGs of both plates in this folder")
@@ -89,7 +89,7 @@ def main():
     inside = np.zeros((h, w, 1), np.float32)
     for b in boxes.values():
         inside[max(b[1], 0) : max(b[3], 0), max(b[0], 0) : max(b[2], 0)] = 1.0
-    glow = blur(emission, 2.2 * w / 1602.0) * 0.9 + blur(emission, 6.0 * w / 1602.0) * 0.5
+    glow = blur(emission, 1.6 * w / 1602.0) * 0.35 + blur(emission, 5.0 * w / 1602.0) * 0.3
     lit = lin + (emission + glow) * inside
 
     plate0 = develop(lin, a.exposure, grain)

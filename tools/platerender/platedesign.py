@@ -137,7 +137,8 @@ class Plate:
         self.glass = np.zeros_like(self.ink)
         self.slot = np.zeros_like(self.ink)
         self.emission = np.zeros((self.egrid.h, self.egrid.w, 3), np.float32)
-        self.glow_colour = srgb_to_linear(hex_rgb("#FFD9A0"))
+        # amber indicator light (linear RGB): reads against the mint glaze by hue, not by clipping to white
+        self.glow_colour = np.array([1.0, 0.25, 0.03])
 
     # ---- relief ---------------------------------------------------------
 
@@ -514,7 +515,7 @@ def build(layout_path, out_dir):
             sl, X, Y = p.mgrid.window(ab)
             d = sd_round_rect(X, Y, ab, arad)
             fill[sl] = smoothstep(0.0, 6.0, -d) * 0.8
-        p.light(gm, box, glyph_gain=1.5, fill=fill, fill_gain=0.16)
+        p.light(gm, box, glyph_gain=0.8, fill=fill, fill_gain=0.07)
 
     # ---- surface character ----
     rng = np.random.default_rng(SEED)

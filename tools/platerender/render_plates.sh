@@ -11,7 +11,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 samples="${SAMPLES:-256}"
 percent="${PERCENT:-100}"
-quality="${QUALITY:-88}"
+quality="${QUALITY:-96}"
 work="${WORK:-/tmp/platerender}"
 py=/usr/bin/python3 # Debian's interpreter: the one that has numpy and PIL
 
