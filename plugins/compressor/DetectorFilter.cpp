@@ -8,25 +8,48 @@ namespace qv::plugins::qvcompressor
 
 namespace
 {
-template<bool stereo>
-float run (const SvfFilter::Coefficients& c, SvfFilter::ChannelState& left, SvfFilter::ChannelState& right,
-           float mix, float target, float step, const float* inLeft, const float* inRight, float* outLeft,
-           float* outRight, int n) noexcept
+/** The filtered detector signal, blended in by the fade; with `fading` false the fade rests at 1. */
+template<bool stereo, bool fading>
+float run (const SvfFilter::StateSpace& m, SvfFilter::ChannelState left, SvfFilter::ChannelState right,
+           SvfFilter::ChannelState& leftOut, SvfFilter::ChannelState& rightOut, float mix, float target,
+           float step, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+           int n) noexcept
 {
+    SvfFilter::StereoKernel kernel (m, left, right);
+
     for (int i = 0; i < n; ++i)
     {
-        mix = mix < target ? std::min (mix + step, target) : std::max (mix - step, target);
+        if constexpr (fading)
+            mix = mix < target ? std::min (mix + step, target) : std::max (mix - step, target);
 
         // While faded out the input passes and the filter does not advance.
-        const float l = inLeft[i];
-        outLeft[i] = mix > 0.0f ? l + mix * (SvfFilter::tick (c, left, l) - l) : l;
-
+        const bool filtering = !fading || mix > 0.0f;
         if constexpr (stereo)
         {
-            const float s = inRight[i];
-            outRight[i] = mix > 0.0f ? s + mix * (SvfFilter::tick (c, right, s) - s) : s;
+            if (filtering)
+            {
+                kernel.tick (inLeft[i], inRight[i], mix, outLeft[i], outRight[i]);
+            }
+            else
+            {
+                outLeft[i] = inLeft[i];
+                outRight[i] = inRight[i];
+            }
+        }
+        else
+        {
+            const float l = inLeft[i];
+            outLeft[i] = filtering ? DetectorFilter::blend (l, SvfFilter::tick (m, left, l), mix) : l;
         }
     }
+
+    if constexpr (stereo)
+    {
+        left = kernel.getState (0);
+        right = kernel.getState (1);
+    }
+    leftOut = left;
+    rightOut = right;
     return mix;
 }
 } // namespace
@@ -76,17 +99,25 @@ bool DetectorFilter::process (const float* inLeft, const float* inRight, float* 
         return false;
 
     // Work on copies so the recursion stays in registers.
-    const auto c = filter.getCoefficients();
-    auto left = filter.getState (0);
-    auto right = filter.getState (1);
+    const auto m = filter.getStateSpace();
+    const auto left = filter.getState (0);
+    const auto right = filter.getState (1);
+    SvfFilter::ChannelState newLeft, newRight;
+    const bool fading = mix != target;
 
     if (inRight != nullptr)
-        mix = run<true> (c, left, right, mix, target, fadeStep, inLeft, inRight, outLeft, outRight, n);
+        mix = fading ? run<true, true> (m, left, right, newLeft, newRight, mix, target, fadeStep, inLeft,
+                                        inRight, outLeft, outRight, n)
+                     : run<true, false> (m, left, right, newLeft, newRight, mix, target, fadeStep, inLeft,
+                                         inRight, outLeft, outRight, n);
     else
-        mix = run<false> (c, left, right, mix, target, fadeStep, inLeft, nullptr, outLeft, nullptr, n);
+        mix = fading ? run<false, true> (m, left, right, newLeft, newRight, mix, target, fadeStep, inLeft,
+                                         nullptr, outLeft, nullptr, n)
+                     : run<false, false> (m, left, right, newLeft, newRight, mix, target, fadeStep, inLeft,
+                                          nullptr, outLeft, nullptr, n);
 
-    filter.setState (0, left);
-    filter.setState (1, right);
+    filter.setState (0, newLeft);
+    filter.setState (1, newRight);
     return true;
 }
 

@@ -32,6 +32,20 @@ public:
     /** The filter's cut-off for a parameter value: limited to 5 Hz … 0.49 × sample rate. */
     double cutoffFor (float parameterHz) const noexcept;
 
+    /** True while the filter is on and fully faded in: the detector signal is the plain high-pass. */
+    bool isSettledOn() const noexcept { return mix >= 1.0f && target >= 1.0f; }
+
+    /** Access for block loops that run the filter next to other work (settled on only). */
+    const SvfFilter::StateSpace& getStateSpace() const noexcept { return filter.getStateSpace(); }
+    SvfFilter::ChannelState getState (int channel) const noexcept { return filter.getState (channel); }
+    void setState (int channel, SvfFilter::ChannelState s) noexcept { filter.setState (channel, s); }
+
+    /** The detector sample for input x: the filtered sample blended in by the fade. */
+    static inline float blend (float x, float filtered, float fade) noexcept
+    {
+        return x + fade * (filtered - x);
+    }
+
     float getMix() const noexcept { return mix; }
     float getTarget() const noexcept { return target; }
     float getFadeStep() const noexcept { return fadeStep; }

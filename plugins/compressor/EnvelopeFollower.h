@@ -45,19 +45,22 @@ public:
     /** exp (-1 / (t · 0.001 · fs)) in double precision, or 0 for a non-positive time or rate. */
     static double coefficientFor (double ms, double sampleRate) noexcept;
 
-    /** One step of the state towards x: the attack coefficient on the attack side, release otherwise. */
+    /** One step of the state towards x: the attack coefficient on the attack side, release otherwise.
+        Both candidates are computed and one is selected, so the step never branches on the signal. */
     template<bool attackSideIsFalling>
     static inline float step (float state, float x, float attackCoef, float releaseCoef) noexcept
     {
         const bool attacking = attackSideIsFalling ? (x < state) : (x > state);
-        const float c = attacking ? attackCoef : releaseCoef;
-        return x + c * (state - x);
+        const float difference = state - x;
+        const float attacked = x + attackCoef * difference;
+        const float released = x + releaseCoef * difference;
+        return attacking ? attacked : released;
     }
 
     /** The output of an RMS follower for its power state. */
     static inline float rmsOutput (float powerState) noexcept
     {
-        return powerState > 0.0f ? std::sqrt (powerState) : 0.0f;
+        return std::sqrt (powerState > 0.0f ? powerState : 0.0f);
     }
 
 private:

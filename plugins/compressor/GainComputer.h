@@ -25,19 +25,20 @@ public:
 
     float computeGainDb (float levelDb) const noexcept { return gainDb (levelDb, threshold, slope, knee); }
 
-    /** The curve on plain values, written with selects so block loops over it vectorise. */
+    /** The curve on plain values. Every branch is computed and one is selected, so block loops over it
+        vectorise. */
     static inline float gainDb (float levelDb, float thresholdDb, float slope, float kneeDb) noexcept
     {
         const float over = levelDb - thresholdDb;
         const float linear = slope * over;
-
-        if (kneeDb <= 0.0f)
-            return over > 0.0f ? linear : 0.0f;
+        const float hard = over > 0.0f ? linear : 0.0f;
 
         const float twiceOver = 2.0f * over;
         const float inKnee = over + kneeDb * 0.5f;
         const float quadratic = slope * (inKnee * inKnee) / (2.0f * kneeDb);
-        return twiceOver <= -kneeDb ? 0.0f : (twiceOver < kneeDb ? quadratic : linear);
+        const float soft = twiceOver <= -kneeDb ? 0.0f : (twiceOver < kneeDb ? quadratic : linear);
+
+        return kneeDb <= 0.0f ? hard : soft;
     }
 
 private:

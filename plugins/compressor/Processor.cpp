@@ -7,6 +7,22 @@
 #include <algorithm>
 #include <cmath>
 
+// The vectorised passes get an AVX2/FMA twin where the compiler can build one and the loader picks it
+// at start-up on machines that have it (GCC and Clang on x86-64 Linux); elsewhere they stay SSE2.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) &&                \
+    !defined(__AVX2__)
+#define QV_VECTOR_PASS __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define QV_VECTOR_PASS
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QV_COMPRESSOR_SSE2 1
+#else
+#define QV_COMPRESSOR_SSE2 0
+#endif
+
 namespace qv::plugins::qvcompressor
 {
 
@@ -21,6 +37,76 @@ double limitReleaseMs (double ms) noexcept
 {
     return ms < 20.0 ? 20.0 : std::min (ms, 2000.0);
 }
+
+/** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow
+    gain envelope. Each lane selects its coefficient with a mask, so noisy input costs no mispredicted
+    branches; the arithmetic is EnvelopeFollower::step's. */
+struct EnvelopeLanes
+{
+    EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
+                   const EnvelopeFollower& slow) noexcept
+    {
+#if QV_COMPRESSOR_SSE2
+        state = _mm_setr_ps (peak.getState(), rms.getState(), fast.getState(), slow.getState());
+        attack = _mm_setr_ps (peak.getAttackCoefficient(), rms.getAttackCoefficient(),
+                              fast.getAttackCoefficient(), slow.getAttackCoefficient());
+        release = _mm_setr_ps (peak.getReleaseCoefficient(), rms.getReleaseCoefficient(),
+                               fast.getReleaseCoefficient(), slow.getReleaseCoefficient());
+        attackWhenRising = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+#else
+        const EnvelopeFollower* followers[] = {&peak, &rms, &fast, &slow};
+        for (int k = 0; k < 4; ++k)
+        {
+            state[k] = followers[k]->getState();
+            attack[k] = followers[k]->getAttackCoefficient();
+            release[k] = followers[k]->getReleaseCoefficient();
+        }
+#endif
+    }
+
+    /** One sample; writes the four new states to out[0..3] (16-byte aligned). */
+    inline void step (float level, float power, float gainDb, float* out) noexcept
+    {
+#if QV_COMPRESSOR_SSE2
+        const __m128 x = _mm_setr_ps (level, power, gainDb, gainDb);
+        const __m128 difference = _mm_sub_ps (state, x);
+        const __m128 attacked = _mm_add_ps (x, _mm_mul_ps (attack, difference));
+        const __m128 released = _mm_add_ps (x, _mm_mul_ps (release, difference));
+        const __m128 attacking = _mm_or_ps (_mm_and_ps (attackWhenRising, _mm_cmpgt_ps (x, state)),
+                                            _mm_andnot_ps (attackWhenRising, _mm_cmplt_ps (x, state)));
+        state = _mm_or_ps (_mm_and_ps (attacking, attacked), _mm_andnot_ps (attacking, released));
+        _mm_store_ps (out, state);
+#else
+        state[0] = EnvelopeFollower::step<false> (state[0], level, attack[0], release[0]);
+        state[1] = EnvelopeFollower::step<false> (state[1], power, attack[1], release[1]);
+        state[2] = EnvelopeFollower::step<true> (state[2], gainDb, attack[2], release[2]);
+        state[3] = EnvelopeFollower::step<true> (state[3], gainDb, attack[3], release[3]);
+        for (int k = 0; k < 4; ++k)
+            out[k] = state[k];
+#endif
+    }
+
+    void save (EnvelopeFollower& peak, EnvelopeFollower& rms, EnvelopeFollower& fast,
+               EnvelopeFollower& slow) const noexcept
+    {
+        alignas (16) float last[4];
+#if QV_COMPRESSOR_SSE2
+        _mm_store_ps (last, state);
+#else
+        std::copy (state, state + 4, last);
+#endif
+        peak.setState (last[0]);
+        rms.setState (last[1]);
+        fast.setState (last[2]);
+        slow.setState (last[3]);
+    }
+
+#if QV_COMPRESSOR_SSE2
+    __m128 state, attack, release, attackWhenRising;
+#else
+    float state[4], attack[4], release[4];
+#endif
+};
 
 /** Linear peak of a block, as the larger of -min and max. */
 float blockPeak (const float* samples, int n) noexcept
@@ -163,10 +249,35 @@ void Processor::processDsp (juce::AudioBuffer<float>& buffer)
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector filter
+    // already works on the next one (see filterAndEnvelopePass).
     float minGainDb = 0.0f;
+    detectorPass (left, right, std::min (tileSize, n));
+
     for (int start = 0; start < n; start += tileSize)
-        processTile (left + start, right != nullptr ? right + start : nullptr, std::min (tileSize, n - start),
-                     minGainDb);
+    {
+        const int length = std::min (tileSize, n - start);
+        const int next = start + length;
+        const int nextLength = std::min (tileSize, n - next);
+        const float* nextLeft = left + next;
+        const float* nextRight = right != nullptr ? right + next : nullptr;
+
+        if (nextLength > 0 && detectorFilter.isSettledOn())
+        {
+            filterAndEnvelopePass (nextLeft, nextRight, nextLength, length);
+            const float* det = scratch.detectorLeft.data();
+            levelPass (det, right != nullptr ? scratch.detectorRight.data() : det, nextLength);
+        }
+        else
+        {
+            envelopePass (length);
+            if (nextLength > 0)
+                detectorPass (nextLeft, nextRight, nextLength);
+        }
+
+        minGainDb = std::min (minGainDb,
+                              applyPass (left + start, right != nullptr ? right + start : nullptr, length));
+    }
 
     // A NaN or infinity that reached the detector leaves its recursions non-finite for good;
     // start them over so the next block is clean.
@@ -181,7 +292,7 @@ void Processor::processDsp (juce::AudioBuffer<float>& buffer)
     bypassCrossfader.endBlock (buffer, numChannels);
 }
 
-void Processor::processTile (float* left, float* right, int n, float& minGainDb) noexcept
+void Processor::detectorPass (const float* left, const float* right, int n) noexcept
 {
     // The detector reads the filtered copy while the side-chain filter is (fading) on, else the input.
     const float* detLeft = left;
@@ -191,26 +302,28 @@ void Processor::processTile (float* left, float* right, int n, float& minGainDb)
         detLeft = scratch.detectorLeft.data();
         detRight = right != nullptr ? scratch.detectorRight.data() : detLeft;
     }
-
     levelPass (detLeft, detRight, n);
-    envelopePass (n);
+}
+
+float Processor::applyPass (float* left, float* right, int n) noexcept
+{
     const float tileMin = gainPass (n);
-    minGainDb = std::min (minGainDb, tileMin);
     rampPass (n);
     const bool hasGain = tileMin < 0.0f;
     outputPass (left, n, hasGain);
     if (right != nullptr)
         outputPass (right, n, hasGain);
+    return tileMin;
 }
 
-void Processor::levelPass (const float* detLeft, const float* detRight, int n) noexcept
+QV_VECTOR_PASS void Processor::levelPass (const float* detLeft, const float* detRight, int n) noexcept
 {
     const float t = gainComputer.getThreshold();
     const float slope = gainComputer.getSlope();
     const float knee = gainComputer.getKneeWidth();
     auto* peakLevel = scratch.peakLevel.data();
     auto* power = scratch.power.data();
-    auto* gainDb = scratch.fastGainDb.data();
+    auto* gainDb = scratch.gainDb.data();
 
     for (int i = 0; i < n; ++i)
     {
@@ -225,58 +338,77 @@ void Processor::levelPass (const float* detLeft, const float* detRight, int n) n
     }
 }
 
-void Processor::envelopePass (int n) noexcept
+QV_VECTOR_PASS void Processor::envelopePass (int n) noexcept
 {
-    // The four recursions run side by side; everything else is done by the vectorised passes.
-    float peak = peakDetector.getState();
-    float meanSquare = rmsDetector.getState();
-    float fast = fastGainEnvelope.getState();
-    float slow = slowGainEnvelope.getState();
-
-    const float peakA = peakDetector.getAttackCoefficient(), peakR = peakDetector.getReleaseCoefficient();
-    const float rmsA = rmsDetector.getAttackCoefficient(), rmsR = rmsDetector.getReleaseCoefficient();
-    const float fastA = fastGainEnvelope.getAttackCoefficient(),
-                fastR = fastGainEnvelope.getReleaseCoefficient();
-    const float slowA = slowGainEnvelope.getAttackCoefficient(),
-                slowR = slowGainEnvelope.getReleaseCoefficient();
-
-    auto* peakLevel = scratch.peakLevel.data();
-    auto* power = scratch.power.data();
-    auto* fastDb = scratch.fastGainDb.data();
-    auto* slowDb = scratch.slowGainDb.data();
+    EnvelopeLanes lanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
+    const float* level = scratch.peakLevel.data();
+    const float* power = scratch.power.data();
+    const float* gainDb = scratch.gainDb.data();
+    float* out = scratch.envelopes.data();
 
     for (int i = 0; i < n; ++i)
-    {
-        const float d = fastDb[i];
-        peak = EnvelopeFollower::step<false> (peak, peakLevel[i], peakA, peakR);
-        meanSquare = EnvelopeFollower::step<false> (meanSquare, power[i], rmsA, rmsR);
-        fast = EnvelopeFollower::step<true> (fast, d, fastA, fastR);
-        slow = EnvelopeFollower::step<true> (slow, d, slowA, slowR);
-        peakLevel[i] = peak;
-        power[i] = meanSquare;
-        fastDb[i] = fast;
-        slowDb[i] = slow;
-    }
+        lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
 
-    peakDetector.setState (peak);
-    rmsDetector.setState (meanSquare);
-    fastGainEnvelope.setState (fast);
-    slowGainEnvelope.setState (slow);
+    lanes.save (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
 }
 
-float Processor::gainPass (int n) noexcept
+QV_VECTOR_PASS void Processor::filterAndEnvelopePass (const float* nextLeft, const float* nextRight,
+                                                      int nextLength, int length) noexcept
 {
-    const auto* peak = scratch.peakLevel.data();
-    const auto* meanSquare = scratch.power.data();
-    const auto* fast = scratch.fastGainDb.data();
-    const auto* slow = scratch.slowGainDb.data();
+    EnvelopeLanes lanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
+    const float* level = scratch.peakLevel.data();
+    const float* power = scratch.power.data();
+    const float* gainDb = scratch.gainDb.data();
+    float* out = scratch.envelopes.data();
+
+    const auto m = detectorFilter.getStateSpace();
+    auto stateLeft = detectorFilter.getState (0);
+    auto stateRight = detectorFilter.getState (1);
+    float* detLeft = scratch.detectorLeft.data();
+    float* detRight = scratch.detectorRight.data();
+
+    // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
+    int i = 0;
+    if (nextRight != nullptr)
+    {
+        SvfFilter::StereoKernel kernel (m, stateLeft, stateRight);
+        for (; i < nextLength; ++i)
+        {
+            kernel.tick (nextLeft[i], nextRight[i], 1.0f, detLeft[i], detRight[i]);
+            lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
+        }
+        stateLeft = kernel.getState (0);
+        stateRight = kernel.getState (1);
+    }
+    else
+    {
+        for (; i < nextLength; ++i)
+        {
+            const float l = nextLeft[i];
+            detLeft[i] = DetectorFilter::blend (l, SvfFilter::tick (m, stateLeft, l), 1.0f);
+            lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
+        }
+    }
+    for (; i < length; ++i)
+        lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
+
+    detectorFilter.setState (0, stateLeft);
+    detectorFilter.setState (1, stateRight);
+    lanes.save (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
+}
+
+QV_VECTOR_PASS float Processor::gainPass (int n) noexcept
+{
+    const auto* env = scratch.envelopes.data();
     auto* gain = scratch.gain.data();
 
     // Crest factor picks the release: a peaky signal leans on the fast envelope, a dense one on the slow.
     for (int i = 0; i < n; ++i)
     {
-        const float w = CrestFactor::fastReleaseWeight (peak[i], EnvelopeFollower::rmsOutput (meanSquare[i]));
-        gain[i] = (1.0f - w) * slow[i] + w * fast[i];
+        const float peak = env[4 * i], meanSquare = env[4 * i + 1], fast = env[4 * i + 2],
+                    slow = env[4 * i + 3];
+        const float w = CrestFactor::fastReleaseWeight (peak, EnvelopeFollower::rmsOutput (meanSquare));
+        gain[i] = (1.0f - w) * slow + w * fast;
     }
 
     const float minGainDb = juce::FloatVectorOperations::findMinimum (gain, n);
@@ -287,7 +419,8 @@ float Processor::gainPass (int n) noexcept
         for (int i = 0; i < n; ++i)
         {
             const float g = gain[i];
-            gain[i] = g > silentGainDb ? FastMath::gainFromDecibels (g) : 0.0f;
+            const float linear = FastMath::gainFromDecibels (g);
+            gain[i] = g > silentGainDb ? linear : 0.0f;
         }
     }
 
@@ -309,7 +442,7 @@ void Processor::rampPass (int n) noexcept
     fill (mixSmoother, scratch.mixAmount.data());
 }
 
-void Processor::outputPass (float* samples, int n, bool hasGain) noexcept
+QV_VECTOR_PASS void Processor::outputPass (float* samples, int n, bool hasGain) noexcept
 {
     const auto* gain = scratch.gain.data();
     const auto* makeupGain = scratch.makeupGain.data();

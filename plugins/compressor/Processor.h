@@ -32,7 +32,7 @@ protected:
 
 private:
     /** Samples handled per pass; the scratch arrays stay in the first-level cache. */
-    static constexpr int tileSize = 256;
+    static constexpr int tileSize = 64;
 
     /** The per-sample work of one tile, split into passes that either vectorise or carry one
         recursion each (filter, envelopes). */
@@ -40,11 +40,13 @@ private:
     {
         alignas (64) std::array<float, tileSize> detectorLeft;
         alignas (64) std::array<float, tileSize> detectorRight;
-        alignas (64) std::array<float, tileSize> peakLevel;  // a, then the peak detector's output
-        alignas (64) std::array<float, tileSize> power;      // P, then the RMS detector's power state
-        alignas (64) std::array<float, tileSize> fastGainDb; // D, then the fast gain envelope
-        alignas (64) std::array<float, tileSize> slowGainDb; // the slow gain envelope
-        alignas (64) std::array<float, tileSize> gain;       // G in dB, then the linear gain
+        alignas (64) std::array<float, tileSize> peakLevel; // a
+        alignas (64) std::array<float, tileSize> power;     // P
+        alignas (64) std::array<float, tileSize> gainDb;    // D
+
+        /** Per sample, side by side: peak detector, RMS detector power, fast and slow gain envelope. */
+        alignas (64) std::array<float, 4 * tileSize> envelopes;
+        alignas (64) std::array<float, tileSize> gain; // G in dB, then the linear gain
         alignas (64) std::array<float, tileSize> makeupGain;
         alignas (64) std::array<float, tileSize> mixAmount;
     };
@@ -55,9 +57,17 @@ private:
     void applyBlockSettings() noexcept;
     float makeupTargetGain() const noexcept;
 
-    /** Runs the compressor over samples [start, start + n) of one or two channels, in place, and lowers
-        minGainDb to the deepest gain change seen. */
-    void processTile (float* left, float* right, int n, float& minGainDb) noexcept;
+    /** Detector signal (filtered or not) and its level, gain change and power for one tile. */
+    void detectorPass (const float* left, const float* right, int n) noexcept;
+
+    /** Gain, makeup and mix for one tile, in place; returns the tile's deepest gain change in dB. */
+    float applyPass (float* left, float* right, int n) noexcept;
+
+    /** The detector filter of the next tile and the envelopes of this tile in one loop: two
+        independent recursions that the processor overlaps. Filter settled on only. */
+    void filterAndEnvelopePass (const float* nextLeft, const float* nextRight, int nextLength,
+                                int length) noexcept;
+
     void levelPass (const float* detLeft, const float* detRight, int n) noexcept;
     void envelopePass (int n) noexcept;
     float gainPass (int n) noexcept;

@@ -27,6 +27,20 @@ void SvfFilter::setHighPass (double newFrequency, double q) noexcept
     coefficients.m0 = 1.0f;
     coefficients.m1 = -k;
     coefficients.m2 = -1.0f;
+
+    // Folded form, from t1 = a1 ic1 − a2 ic2 + a2 x and t2 = a2 ic1 + (1 − a3) ic2 + a3 x
+    // (computed in double, then rounded once).
+    const double a1 = 1.0 / (1.0 + (double) g * ((double) g + (double) k));
+    const double a2 = (double) g * a1, a3 = (double) g * a2, kd = k;
+    stateSpace.a11 = (float) (2.0 * a1 - 1.0);
+    stateSpace.a12 = (float) (-2.0 * a2);
+    stateSpace.b1 = (float) (2.0 * a2);
+    stateSpace.a21 = (float) (2.0 * a2);
+    stateSpace.a22 = (float) (1.0 - 2.0 * a3);
+    stateSpace.b2 = (float) (2.0 * a3);
+    stateSpace.c1 = (float) (-(kd * a1 + a2));
+    stateSpace.c2 = (float) (kd * a2 - 1.0 + a3);
+    stateSpace.d = (float) (1.0 - kd * a2 - a3);
 }
 
 void SvfFilter::reset() noexcept
