@@ -1,0 +1,43 @@
+// qv_render: the compressor as a command-line tool for batch processing audio files.
+
+#include "RenderOptions.h"
+#include "Renderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juceEnvironment;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    qv::tools::RenderOptions options;
+    if (const auto parsed = qv::tools::RenderOptions::parse (args, options); parsed.failed())
+    {
+        std::fprintf (stderr, "qv_render: error: %s\n", parsed.getErrorMessage().toRawUTF8());
+        return 2;
+    }
+
+    if (options.showHelp)
+    {
+        std::printf ("%s", qv::tools::RenderOptions::usage().toRawUTF8());
+        return 0;
+    }
+
+    if (options.listPresets)
+    {
+        qv::tools::Renderer::listPresets();
+        return 0;
+    }
+
+    if (const auto result = qv::tools::Renderer (options).run(); result.failed())
+    {
+        std::fprintf (stderr, "qv_render: error: %s\n", result.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+    return 0;
+}

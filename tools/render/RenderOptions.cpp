@@ -1,0 +1,100 @@
+#include "RenderOptions.h"
+
+namespace qv::tools
+{
+
+juce::String RenderOptions::usage()
+{
+    return "usage: qv_render [input] output [--preset NAME] [--set id=value ...] [--block N] [--plot FILE]\n"
+           "\n"
+           "  Runs the compressor over an audio file (WAV, AIFF, FLAC, Ogg) at its own sample rate and "
+           "writes\n"
+           "  a 32-bit float WAV. Without an input file a built-in demo signal is rendered and written next "
+           "to\n"
+           "  the output as <output>-input.wav.\n"
+           "\n"
+           "  --preset NAME     start from a factory preset (see --list-presets)\n"
+           "  --set id=value    set a parameter in its own unit, e.g. --set threshold=-24 --set "
+           "autoMakeup=on\n"
+           "  --block N         block size handed to the processor (1 ... 65536, default 512)\n"
+           "  --plot FILE       write a PNG of input level, output level and gain reduction over time\n"
+           "  --list-presets    print the factory preset names\n";
+}
+
+namespace
+{
+juce::File fileFromArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+} // namespace
+
+juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions& options)
+{
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        auto value = [&] (const char* name) -> juce::String
+        {
+            if (i + 1 >= args.size())
+                throw juce::String (name) + " needs a value";
+            return args[++i];
+        };
+
+        try
+        {
+            if (arg == "--help" || arg == "-h")
+                options.showHelp = true;
+            else if (arg == "--list-presets")
+                options.listPresets = true;
+            else if (arg == "--preset")
+                options.preset = value ("--preset");
+            else if (arg == "--set")
+            {
+                const auto setting = value ("--set");
+                if (!setting.contains ("=") ||
+                    setting.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+                    return juce::Result::fail ("--set expects id=value, got \"" + setting + "\"");
+                options.settings.emplace_back (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                               setting.fromFirstOccurrenceOf ("=", false, false).trim());
+            }
+            else if (arg == "--block")
+            {
+                const auto text = value ("--block").trim();
+                if (!text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 6 ||
+                    text.getIntValue() < 1 || text.getIntValue() > 65536)
+                    return juce::Result::fail ("--block expects a whole number from 1 to 65536, got \"" +
+                                               text + "\"");
+                options.blockSize = text.getIntValue();
+            }
+            else if (arg == "--plot")
+                options.plot = fileFromArgument (value ("--plot"));
+            else if (arg.startsWith ("-") && arg.length() > 1)
+                return juce::Result::fail ("unknown option \"" + arg + "\" (see --help)");
+            else
+                positional.add (arg);
+        }
+        catch (const juce::String& message)
+        {
+            return juce::Result::fail (message);
+        }
+    }
+
+    if (options.showHelp || options.listPresets)
+        return juce::Result::ok();
+
+    if (positional.isEmpty())
+        return juce::Result::fail ("missing output file (see --help)");
+    if (positional.size() > 2)
+        return juce::Result::fail ("too many file names: \"" + positional[2] + "\" (see --help)");
+
+    options.output = fileFromArgument (positional[positional.size() - 1]);
+    if (positional.size() == 2)
+        options.input = fileFromArgument (positional[0]);
+
+    return juce::Result::ok();
+}
+
+} // namespace qv::tools
