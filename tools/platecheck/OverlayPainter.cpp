@@ -53,7 +53,8 @@ juce::Image OverlayPainter::paint (const juce::Image& plate) const
     {
         g.setColour (windowColour.withAlpha (0.85f));
         g.drawRect (w.rect, thin);
-        label (g, w.name, w.rect.getTopLeft().translated (1.5f, 7.5f), windowColour, 0.8f);
+        if (w.rect.getWidth() > 40) // slots and clip marks are too narrow for a caption
+            label (g, w.name, w.rect.getTopLeft().translated (1.5f, 7.5f), windowColour, 0.8f);
     }
 
     for (auto& h : layout.hitRects)
