@@ -12,7 +12,7 @@ namespace qv::plugins::qvcompressor
     polynomials accurate to a few units in the last place over the ranges the compressor feeds them. */
 struct FastMath
 {
-    /** 20 · log10 (x) for a positive, finite x. Zero, denormals, infinities and NaN give finite
+    /** 20 · log10 |x| for a finite, non-zero x. Zero, denormals, infinities and NaN give finite
         values far outside the audio range (≈ −764 dB for zero, ≈ +771 dB for infinity), which callers
         clamp; a non-finite input is caught elsewhere. */
     static inline float decibels (float x) noexcept
@@ -28,11 +28,12 @@ struct FastMath
         return naturalExp (db * nepersPerDb);
     }
 
-    /** ln (x): x = m · 2^e with m in [√½, √2), then ln (m) from a polynomial in m − 1. */
+    /** ln |x|: |x| = m · 2^e with m in [√½, √2), then ln (m) from a polynomial in m − 1. */
     static inline float naturalLog (float x) noexcept
     {
         std::int32_t bits;
         std::memcpy (&bits, &x, sizeof (bits));
+        bits &= 0x7fffffff; // the sign bit goes, which also keeps the integer steps below in range
 
         // Moving the cut from 1.0 to √½ keeps m − 1 in [−0.293, 0.414].
         const std::int32_t shifted = bits - 0x3f3504f3;
@@ -61,13 +62,15 @@ struct FastMath
         return f + y + e * 0.693359375f;
     }
 
-    /** e^x for x in about −80 … +80: x = n · ln 2 + r with |r| ≤ ½ ln 2, e^r from a polynomial,
-        2^n placed into the exponent bits. e^0 is exactly 1. */
+    /** e^x for x in −87 … 88 (outside it, and for NaN, the value at the nearer end): x = n · ln 2 + r
+        with |r| ≤ ½ ln 2, e^r from a polynomial, 2^n placed into the exponent bits. e^0 is exactly 1. */
     static inline float naturalExp (float x) noexcept
     {
         constexpr float log2e = 1.44269504088896341f;
         constexpr int bias = 128; // keeps the truncation below a floor for negative x
 
+        // Clamped first (a NaN becomes the lower end), so the conversion to an integer is always defined.
+        x = x > -87.0f ? (x < 88.0f ? x : 88.0f) : -87.0f;
         const auto n = (std::int32_t) (x * log2e + (0.5f + (float) bias)) - bias;
         const float fn = (float) n;
         const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;

@@ -8,9 +8,10 @@
 #include <cmath>
 
 // The vectorised passes get an AVX2/FMA twin where the compiler can build one and the loader picks it
-// at start-up on machines that have it (GCC and Clang on x86-64 Linux); elsewhere they stay SSE2.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) &&                \
-    !defined(__AVX2__)
+// at start-up on machines that have it (GCC on x86-64 Linux); elsewhere they stay SSE2. Contraction
+// into fused multiply-adds is off for this file, so both twins give the same samples.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) &&                 \
+    !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QV_VECTOR_PASS __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
 #define QV_VECTOR_PASS
