@@ -70,14 +70,15 @@ std::set<unsigned long> threadsOfThisProcess()
 }
 
 /** Runs a log's watchdog on simulated time. Each poll advances the clock by the poll interval in
-    50 ms steps; meanwhile the simulated message thread beats at 250, 750, 1250 ... ms unless it is
-    blocked. Polls fall on whole seconds, so a block starting at 2300 ms leaves 5750 ms of silence
-    at the first poll past 5 s. */
+    50 ms steps; meanwhile the simulated message thread beats every 500 ms (at 250, 750, 1250 ... ms
+    by default) unless it is blocked. Polls fall on whole seconds, so a block starting at 2300 ms leaves
+    5750 ms of silence at the first poll past 5 s. */
 struct SimulatedTime
 {
     static constexpr uint64_t forever = std::numeric_limits<uint64_t>::max();
 
     uint64_t blockFrom = forever, blockUntil = forever; // ms after the start
+    uint64_t beatPhase = 250;                           // beats fall on this ms of every 500
     uint64_t runFor = 0;                                // simulated ms until `finished`
 
     const uint64_t start = DiagLog::nowMs() + 10'000'000;
@@ -99,7 +100,7 @@ struct SimulatedTime
             for (int t = 0; t < ms; t += 50)
             {
                 const auto rel = (now += 50) - start;
-                if (rel % 500 == 250 && !(rel >= blockFrom && rel < blockUntil))
+                if (rel % 500 == beatPhase && !(rel >= blockFrom && rel < blockUntil))
                     diag->storeUiBeat();
             }
             return stop.wait (0);
@@ -191,6 +192,7 @@ TEST (DiagLog, freezeRuleOnSimulatedTime)
         bool editorOpen;
         uint64_t blockFrom, blockUntil, runFor;
         std::vector<uint64_t> expectedSilences; // ms without a beat at each report
+        uint64_t beatPhase = 250;
     } cases[] = {
         {"editor closed, message thread silent", false, 0, SimulatedTime::forever, 70000, {}},
         {"editor open, beating", true, SimulatedTime::forever, SimulatedTime::forever, 70000, {}},
@@ -198,6 +200,8 @@ TEST (DiagLog, freezeRuleOnSimulatedTime)
         {"editor open, blocked for 12 s", true, 2300, 14300, 50000, {5750}},
         // A freeze that lasts gets reported again only after 30 s.
         {"editor open, blocked for good", true, 2300, SimulatedTime::forever, 65000, {5750, 36750}},
+        // Exactly 5000 ms of silence is not yet a freeze, exactly 30000 ms after a report is too soon.
+        {"editor open, on the boundaries", true, 2100, SimulatedTime::forever, 40000, {6000, 37000}, 0},
     };
 
     for (const auto& c : cases)
@@ -207,6 +211,7 @@ TEST (DiagLog, freezeRuleOnSimulatedTime)
         SimulatedTime time;
         time.blockFrom = c.blockFrom;
         time.blockUntil = c.blockUntil;
+        time.beatPhase = c.beatPhase;
         time.runFor = c.runFor;
 
         DiagLog diag (time.settings (appData));
