@@ -467,3 +467,19 @@ TEST (LayoutJson, Readers)
     EXPECT_TRUE (LayoutJson::pathValue (doc, "n.x").isVoid());
     EXPECT_TRUE (LayoutJson::pathValue (doc, "o.i.x.y").isVoid());
 }
+
+TEST (FrontData, DefaultConstructorLoadsTheEmbeddedResources)
+{
+    const Front::Data data;
+    EXPECT_EQ (data.plugin, "QvCompressor");
+    EXPECT_EQ (data.knobs.size(), 6u);
+    EXPECT_GE (data.loadMs, 0.0);
+
+    int size = 0;
+    const auto platesEmbedded = BinaryData::getNamedResource ("plate0_jpg", size) != nullptr &&
+                                BinaryData::getNamedResource ("plate1_jpg", size) != nullptr;
+
+    EXPECT_EQ (data.plate0.isValid() && data.plate1.isValid(), platesEmbedded);
+    EXPECT_EQ (data.loadError,
+               platesEmbedded ? juce::String() : juce::String ("plate0.jpg / plate1.jpg not embedded"));
+}

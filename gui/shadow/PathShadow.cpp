@@ -107,24 +107,56 @@ PathShadow::Mask PathShadow::renderMask (const juce::Path& shape, const ShadowPa
     }
 
     StackBlur::blurSingleChannel (image, blur);
-    return {image, {-margin, -margin}};
+    return {image, {}, {}, {-margin, -margin}};
+}
+
+void PathShadow::colourMask (Mask& mask, juce::Colour colour)
+{
+    const juce::Image::BitmapData source (mask.alpha, juce::Image::BitmapData::readOnly);
+    mask.coloured =
+        juce::Image (juce::Image::ARGB, source.width, source.height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData target (mask.coloured, juce::Image::BitmapData::writeOnly);
+    const auto premultiplied = colour.getPixelARGB();
+
+    for (int y = 0; y < source.height; ++y)
+    {
+        const auto* in = source.getLinePointer (y);
+        auto* out = target.getLinePointer (y);
+
+        for (int x = 0; x < source.width; ++x)
+        {
+            auto pixel = premultiplied;
+            pixel.multiplyAlpha (in[x * source.pixelStride]);
+            *reinterpret_cast<juce::PixelARGB*> (out + x * target.pixelStride) = pixel;
+        }
+    }
+
+    mask.colouredWith = colour;
 }
 
 void PathShadow::drawLayer (juce::Graphics& g, const juce::Path& path, const ShadowParameters& layer,
-                            const Mask& mask, juce::Point<int> deviceOrigin, float scale) const
+                            Mask& mask, juce::Point<int> deviceOrigin, float scale)
 {
-    if (layer.colour.isTransparent() || !mask.image.isValid())
+    if (layer.colour.isTransparent() || !mask.alpha.isValid())
         return;
+
+    // Drawing a ready-coloured image at a whole-pixel position is a plain blend, much cheaper than
+    // filling through an alpha mask on every paint.
+    if (!mask.coloured.isValid() || mask.colouredWith != layer.colour)
+        colourMask (mask, layer.colour);
 
     const juce::Graphics::ScopedSaveState state (g);
 
     if (layer.inner)
         g.reduceClipRegion (path);
 
-    const auto topLeft = (deviceOrigin + mask.devicePosition).toFloat() / scale + layer.offset.toFloat();
-    g.setColour (layer.colour);
-    g.drawImageTransformed (
-        mask.image, juce::AffineTransform::scale (1.0f / scale).translated (topLeft.x, topLeft.y), true);
+    // The offset is snapped to whole device pixels too, so the image lands on the pixel grid.
+    const juce::Point<int> deviceOffset (juce::roundToInt ((float) layer.offset.x * scale),
+                                         juce::roundToInt ((float) layer.offset.y * scale));
+    const auto topLeft = (deviceOrigin + mask.devicePosition + deviceOffset).toFloat() / scale;
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (mask.coloured,
+                            juce::AffineTransform::scale (1.0f / scale).translated (topLeft.x, topLeft.y));
 }
 
 } // namespace qv::gui

@@ -35,14 +35,17 @@ public:
 private:
     struct Mask
     {
-        juce::Image image;
+        juce::Image alpha;    // blurred single-channel shape
+        juce::Image coloured; // alpha in the layer's colour, premultiplied; redone when the colour changes
+        juce::Colour colouredWith;
         juce::Point<int> devicePosition; // top-left relative to the path's snapped device origin
     };
 
     void rebuild (const juce::Path& shape, float scale);
     Mask renderMask (const juce::Path& shape, const ShadowParameters& layer, float scale) const;
-    void drawLayer (juce::Graphics& g, const juce::Path& path, const ShadowParameters& layer,
-                    const Mask& mask, juce::Point<int> deviceOrigin, float scale) const;
+    static void colourMask (Mask& mask, juce::Colour colour);
+    static void drawLayer (juce::Graphics& g, const juce::Path& path, const ShadowParameters& layer,
+                           Mask& mask, juce::Point<int> deviceOrigin, float scale);
 
     std::vector<ShadowParameters> layers;
     std::vector<Mask> masks;
