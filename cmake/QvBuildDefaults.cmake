@@ -17,6 +17,12 @@ endif()
 # Sanitizer builds of the test suite: -DQV_SANITIZE=address,undefined or -DQV_SANITIZE=thread
 set(QV_SANITIZE "" CACHE STRING "Comma-separated sanitizers for every target (clang)")
 if(QV_SANITIZE)
-    add_compile_options(-fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=${QV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${QV_SANITIZE})
+endif()
+
+# Coverage instrumentation for the libFuzzer targets in tests/fuzz (clang only).
+option(QV_FUZZ "Build the fuzz targets" OFF)
+if(QV_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -4,6 +4,8 @@
 #include "plugins/compressor/Definition.h"
 #include "plugins/compressor/Processor.h"
 
+#include "ScopedConfigHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,51 +17,12 @@
 using qv::core::AtomicFileWriter;
 using qv::core::PresetManager;
 using qv::core::PresetName;
+using qv::test::configVariable;
+using qv::test::ScopedConfigHome;
+using qv::test::setEnvironment;
 
 namespace
 {
-#if JUCE_WINDOWS
-const char* const configVariable = "APPDATA";
-#else
-const char* const configVariable = "XDG_CONFIG_HOME";
-#endif
-
-void setEnvironment (const char* name, const juce::String& value)
-{
-#if JUCE_WINDOWS
-    _putenv_s (name, value.toRawUTF8());
-#else
-    if (value.isEmpty())
-        unsetenv (name);
-    else
-        setenv (name, value.toRawUTF8(), 1);
-#endif
-}
-
-/** Points the application-data folder at a fresh scratch folder for as long as it lives. */
-struct ScopedConfigHome
-{
-    ScopedConfigHome()
-        : previous (juce::SystemStats::getEnvironmentVariable (configVariable, {}))
-    {
-        const auto scratch = juce::SystemStats::getEnvironmentVariable (
-            "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
-        folder =
-            juce::File (scratch).getChildFile ("presets").getChildFile ("home-" + juce::Uuid().toString());
-        folder.createDirectory();
-        setEnvironment (configVariable, folder.getFullPathName());
-    }
-
-    ~ScopedConfigHome()
-    {
-        setEnvironment (configVariable, previous);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder;
-};
-
 /** Counts change messages; the broadcaster's async messages are delivered on demand. */
 struct ChangeCounter : juce::ChangeListener
 {

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// One JUCE environment (message manager, leak detectors) for the whole test run.
+#include <cstdlib>
+
+// One JUCE environment (message manager, leak detectors) for the whole test run. Everything the
+// plug-in writes into the application-data folder (diagnostics, presets) goes to a scratch folder.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    const auto scratch = juce::File (juce::SystemStats::getEnvironmentVariable (
+                                         "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                            .getChildFile ("qv_tests")
+                                                            .getFullPathName()))
+                             .getChildFile ("config");
+    scratch.createDirectory();
+    setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

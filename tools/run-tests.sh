@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything the tests need and runs the whole test suite.
+# Installs the dependencies, builds everything the tests need and runs the whole test suite:
+#   1. the release build with every unit, host and tool test;
+#   2. the unit tests and the fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer (clang);
+#   3. the unit tests, the concurrency stress test among them, under ThreadSanitizer (clang).
+# QV_QUICK=1 runs only the first stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
-build="${QV_BUILD_DIR:-build}"
 jobs="$(nproc)"
 export CCACHE_BASEDIR="$PWD"
-
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$jobs"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 # Editor and font code needs an X display; a virtual one keeps the run headless.
-xvfb-run -a --server-args="-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+headless() { xvfb-run -a --server-args="-screen 0 1280x1024x24" "$@"; }
+
+echo "=== release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+headless ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+
+[ "${QV_QUICK:-0}" = "1" ] && exit 0
+
+sanitized_build() {
+    local dir="$1" sanitizers="$2"; shift 2
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_SANITIZE="$sanitizers" -DQV_BUILD_BENCHMARKS=OFF "$@"
+}
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
+sanitized_build build-asan address,undefined -DQV_FUZZ=ON
+cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_state qv_fuzz_preset qv_fuzz_layout
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$PWD/tests/sanitizers/lsan.supp" \
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    headless ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+echo "=== ThreadSanitizer: unit tests and the concurrency stress test"
+sanitized_build build-tsan thread
+cmake --build build-tsan -j "$jobs" --target qv_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+    headless ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace qv::test
+{
+
+#if JUCE_WINDOWS
+inline const char* const configVariable = "APPDATA";
+#else
+inline const char* const configVariable = "XDG_CONFIG_HOME";
+#endif
+
+inline void setEnvironment (const char* name, const juce::String& value)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, value.toRawUTF8());
+#else
+    if (value.isEmpty())
+        unsetenv (name);
+    else
+        setenv (name, value.toRawUTF8(), 1);
+#endif
+}
+
+/** Points the application-data folder at a fresh scratch folder for as long as it lives. */
+struct ScopedConfigHome
+{
+    ScopedConfigHome()
+        : previous (juce::SystemStats::getEnvironmentVariable (configVariable, {}))
+    {
+        const auto scratch = juce::SystemStats::getEnvironmentVariable (
+            "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
+        folder =
+            juce::File (scratch).getChildFile ("config").getChildFile ("home-" + juce::Uuid().toString());
+        folder.createDirectory();
+        setEnvironment (configVariable, folder.getFullPathName());
+    }
+
+    ~ScopedConfigHome()
+    {
+        setEnvironment (configVariable, previous);
+        folder.deleteRecursively();
+    }
+
+    juce::String previous;
+    juce::File folder;
+};
+
+} // namespace qv::test
