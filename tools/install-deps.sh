@@ -7,7 +7,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libbenchmark-dev
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-    libfreetype-dev libfontconfig1-dev libgl-dev
+    libfreetype-dev libfontconfig1-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     xvfb xauth
     clang-14 libclang-rt-14-dev
 )

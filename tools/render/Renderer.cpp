@@ -240,12 +240,7 @@ juce::Result Renderer::run()
 
     // The source: the demo in memory, or a reader on the input file.
     juce::AudioFormatManager formats;
-#if QV_RENDER_ALL_FORMATS
     formats.registerBasicFormats();
-#else
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-#endif
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> demo;
     double sampleRate = DemoSignal::sampleRate;
