@@ -129,7 +129,7 @@ def porcelain_material():
     poolf.inputs[1].default_value = 0.55
     L(pool, poolf.inputs[0])
     pooled = mix_rgb(nt, (-650, 450), body, lin("#8FCDB8"), poolf.outputs[0])
-    withglass = mix_rgb(nt, (-400, 400), pooled, lin("#EFF9F5"), glass)
+    withglass = mix_rgb(nt, (-400, 400), pooled, lin("#D8EEE6"), glass)
     withslot = mix_rgb(nt, (-200, 400), withglass, lin("#D3E9E1"), slot)
     withspeck = mix_rgb(nt, (0, 400), withslot, lin("#8C9A93"), speck)
     withink = mix_rgb(nt, (200, 400), withspeck, lin("#3A4650"), ink)
@@ -272,7 +272,7 @@ def main():
     c.device = "CPU"
     c.samples = SAMPLES
     c.use_adaptive_sampling = True
-    c.adaptive_threshold = 0.008
+    c.adaptive_threshold = 0.006
     c.adaptive_min_samples = 0
     c.seed = SEED
     c.use_animated_seed = False

@@ -384,8 +384,8 @@ def build(layout_path, out_dir):
         y = y1 - (y1 - y0) * (v - yr[0]) / (yr[1] - yr[0])
         p.line(faint, [(x, y0), (x, y1)], 0.55)
         p.line(faint, [(x0, y), (x1, y)], 0.55)
-        p.text(mid, (x0 - 5, y + 2.8), fmt_db(v), 400, 8.0, anchor="rs")
-        p.text(mid, (x, y1 + 13), fmt_db(v), 400, 8.0, anchor="ms")
+        p.text(mid, (x0 - 5, y + 2.8), fmt_db(v), 500, 8.0, anchor="rs")
+        p.text(mid, (x, y1 + 13), fmt_db(v), 500, 8.0, anchor="ms")
     # the unity line, dotted
     n = 48
     for i in range(n):
@@ -399,7 +399,7 @@ def build(layout_path, out_dir):
     for v in (0, -6, -12, -18, -24):
         y = y0 + (y1 - y0) * (v - top_db) / (bot_db - top_db)
         p.line(faint, [(x0, y), (x1, y)], 0.55)
-        p.text(mid, (x0 - 5, y + 2.8), fmt_db(v), 400, 8.0, anchor="rs")
+        p.text(mid, (x0 - 5, y + 2.8), fmt_db(v), 500, 8.0, anchor="rs")
     for i in range(1, 4):
         x = x0 + (x1 - x0) * i / 4
         dash = 3.0
@@ -427,7 +427,7 @@ def build(layout_path, out_dir):
     mx = (bi[2] + bo[0]) * 0.5
     for v in mw.get("scale_db", [0, -12, -24, -36, -48]):
         y = bi[3] - (bi[3] - bi[1]) * (v - lo) / (hi - lo)
-        p.text(mid, (mx, y + 2.8), fmt_db(v), 400, 7.8, anchor="ms")
+        p.text(mid, (mx, y + 2.8), fmt_db(v), 500, 7.8, anchor="ms")
         p.line(faint, [(bi[2] + 2.0, y), (bi[2] + 4.5, y)], 0.6)
         p.line(faint, [(bo[0] - 4.5, y), (bo[0] - 2.0, y)], 0.6)
 
@@ -480,8 +480,8 @@ def build(layout_path, out_dir):
 
     # ---- merge print layers ----
     p.merge(p.ink, ink_img, 1.0)
-    p.merge(p.ink, mid_img, 0.72)
-    p.merge(p.ink, faint_img, 0.24)
+    p.merge(p.ink, mid_img, 0.8)
+    p.merge(p.ink, faint_img, 0.3)
     for name, img in glyphs.items():
         p.merge(p.ink, img, 1.0)
 
