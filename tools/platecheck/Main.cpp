@@ -2,10 +2,12 @@
 //
 //   qv_platecheck --layout assets/layout.json --plate0 assets/plate0.jpg --plate1 assets/plate1.jpg
 //                 [--overlay overlay.png] [--composite composite.png] [--max-diff 4] [--min-lit 16]
+//                 [--max-edge 12]
 //
 // Fails (exit code 1) when a photograph is missing, is not a baseline JPEG, is not exactly twice
 // the layout's design size, when the photographs differ by more than --max-diff outside the state
-// boxes, or when a state box does not change by at least --min-lit between them.
+// boxes, when a state box does not change by at least --min-lit between them, or when it changes
+// by more than --max-edge on its outermost pixels (the swap would show a seam there).
 
 #include "OverlayPainter.h"
 #include "PlateComparison.h"
@@ -142,6 +144,7 @@ int run (const juce::StringArray& args)
     {
         auto maxDiff = option (args, "--max-diff", "4").getIntValue();
         auto minLit = option (args, "--min-lit", "16").getIntValue();
+        auto maxEdge = option (args, "--max-edge", "12").getIntValue();
         PlateComparison cmp (layout, p0.image, p1.image);
         std::cout << "largest difference outside the state boxes: " << cmp.maxOutside << " (bound " << maxDiff
                   << "), " << cmp.differingOutside << " of " << cmp.pixelsOutside << " pixels differ";
@@ -154,12 +157,15 @@ int run (const juce::StringArray& args)
         for (auto& b : cmp.boxes)
         {
             std::cout << "  state box " << b.name << " " << b.pixels.toString() << ": largest change "
-                      << b.maxDifference << "\n";
+                      << b.maxDifference << ", at its edge " << b.edgeDifference << "\n";
             if (b.pixels.isEmpty())
                 failures.add ("state box " + b.name + " is empty");
             else if (b.maxDifference < minLit)
                 failures.add ("state box " + b.name + " hardly changes (" + juce::String (b.maxDifference) +
                               ")");
+            else if (b.edgeDifference > maxEdge)
+                failures.add ("state box " + b.name + " would show a seam (" +
+                              juce::String (b.edgeDifference) + " at its edge)");
         }
 
         auto compositePath = option (args, "--composite");

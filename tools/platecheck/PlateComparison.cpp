@@ -46,8 +46,14 @@ PlateComparison::PlateComparison (const PlateLayout& layout, const juce::Image& 
     for (auto& b : boxes)
         for (auto y = b.pixels.getY(); y < b.pixels.getBottom(); ++y)
             for (auto x = b.pixels.getX(); x < b.pixels.getRight(); ++x)
-                b.maxDifference = juce::jmax (
-                    b.maxDifference, channelDifference (d0.getPixelColour (x, y), d1.getPixelColour (x, y)));
+            {
+                auto diff = channelDifference (d0.getPixelColour (x, y), d1.getPixelColour (x, y));
+                b.maxDifference = juce::jmax (b.maxDifference, diff);
+                auto onEdge = x == b.pixels.getX() || y == b.pixels.getY() || x == b.pixels.getRight() - 1 ||
+                              y == b.pixels.getBottom() - 1;
+                if (onEdge)
+                    b.edgeDifference = juce::jmax (b.edgeDifference, diff);
+            }
 }
 
 juce::Image PlateComparison::composite (const juce::Image& plate0, const juce::Image& plate1,

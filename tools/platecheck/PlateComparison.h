@@ -16,6 +16,7 @@ public:
         juce::String name;
         juce::Rectangle<int> pixels;
         int maxDifference = 0;
+        int edgeDifference = 0; // on the box's outermost pixel ring: a step here shows as a seam
     };
 
     PlateComparison (const PlateLayout& layout, const juce::Image& plate0, const juce::Image& plate1);

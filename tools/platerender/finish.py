@@ -86,15 +86,28 @@ def main():
             [np.asarray(Image.fromarray(emission[:, :, c]).resize((w, h), Image.BOX)) for c in range(3)], axis=2)
         boxes = {k: [int(round(v * scale)) for v in b] for k, b in boxes.items()}
 
+    # 1 well inside every state box, easing to 0 over the last few pixels before its edge, so
+    # that the light of a lit box meets the resting plate without a step
     inside = np.zeros((h, w, 1), np.float32)
+    ease = max(1.0, 4.0 * w / 1602.0)
     for b in boxes.values():
-        inside[max(b[1], 0) : max(b[3], 0), max(b[0], 0) : max(b[2], 0)] = 1.0
+        x0, y0, x1, y1 = (max(v, 0) for v in b)
+        if x1 <= x0 or y1 <= y0:
+            continue
+        xs = np.arange(x0, x1, dtype=np.float32) + 0.5
+        ys = np.arange(y0, y1, dtype=np.float32) + 0.5
+        dx = np.minimum(xs - x0, x1 - xs)[None, :]
+        dy = np.minimum(ys - y0, y1 - ys)[:, None]
+        t = np.clip(np.minimum(dx, dy) / ease, 0.0, 1.0)
+        inside[y0:y1, x0:x1, 0] = np.maximum(inside[y0:y1, x0:x1, 0], t * t * (3.0 - 2.0 * t))
     glow = blur(emission, 1.6 * w / 1602.0) * 0.35 + blur(emission, 5.0 * w / 1602.0) * 0.3
     lit = lin + (emission + glow) * inside
 
     plate0 = develop(lin, a.exposure, grain)
     plate1 = develop(lit, a.exposure, grain)
-    outside = inside[:, :, 0] == 0
+    outside = np.ones((h, w), bool)
+    for b in boxes.values():
+        outside[max(b[1], 0) : max(b[3], 0), max(b[0], 0) : max(b[2], 0)] = False
     assert np.array_equal(plate0[outside], plate1[outside])
 
     os.makedirs(a.out, exist_ok=True)
