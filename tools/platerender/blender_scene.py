@@ -130,7 +130,7 @@ def porcelain_material():
     L(pool, poolf.inputs[0])
     pooled = mix_rgb(nt, (-650, 450), body, lin("#8FCDB8"), poolf.outputs[0])
     withglass = mix_rgb(nt, (-400, 400), pooled, lin("#D8EEE6"), glass)
-    withslot = mix_rgb(nt, (-200, 400), withglass, lin("#D3E9E1"), slot)
+    withslot = mix_rgb(nt, (-200, 400), withglass, lin("#BFDDD2"), slot)
     withspeck = mix_rgb(nt, (0, 400), withslot, lin("#8C9A93"), speck)
     withink = mix_rgb(nt, (200, 400), withspeck, lin("#3A4650"), ink)
 

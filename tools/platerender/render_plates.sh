@@ -9,7 +9,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-samples="${SAMPLES:-256}"
+samples="${SAMPLES:-192}"
 percent="${PERCENT:-100}"
 quality="${QUALITY:-96}"
 work="${WORK:-/tmp/platerender}"
