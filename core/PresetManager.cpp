@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "PresetXmlCheck.h"
+
 #include "AtomicFileWriter.h"
 #include "PresetName.h"
 #include "platform/AppDataFolder.h"
@@ -94,6 +96,27 @@ juce::File PresetManager::getPresetsFolder() const
 }
 
 //==============================================================================
+std::unique_ptr<juce::XmlElement> PresetManager::readPresetXml (const juce::File& file)
+{
+    // A preset file is a few hundred bytes of plain UTF-8 XML written by savePreset. Anything far
+    // larger, not UTF-8 or not plain well-formed XML is not a preset; the framework's XML reader can
+    // step past the end of its text on such input (found by fuzzing), so it never reaches it.
+    constexpr juce::int64 maxPresetBytes = 1 << 20;
+    if (file.getSize() > maxPresetBytes)
+        return nullptr;
+
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxPresetBytes)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (!juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize()) ||
+        !PresetXmlCheck::isPlainXml (text, bytes.getSize()))
+        return nullptr;
+
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+}
+
 bool PresetManager::loadPreset (const juce::String& name)
 {
     if (const auto* factory = findFactoryPreset (name))
@@ -111,7 +134,7 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (!file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = readPresetXml (file);
     if (xml == nullptr)
         return false;
 

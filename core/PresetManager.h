@@ -70,6 +70,7 @@ private:
     using Targets = std::map<juce::String, float>;
 
     const FactoryPreset* findFactoryPreset (const juce::String& name) const;
+    static std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
     juce::File userPresetFile (const juce::String& name) const;
 
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;

@@ -4,6 +4,7 @@
 #include "ValueTreeStreamCheck.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv::core
 {
@@ -19,6 +20,29 @@ const juce::Identifier paramType ("PARAM");
 
 constexpr int undoMaxUnits = 30720;
 constexpr int undoMinTransactions = 30;
+
+constexpr double floatMax = (double) std::numeric_limits<float>::max();
+
+/** "stateVersion" as an int, 1 when absent or not a finite number (huge values are clamped). */
+int readStoredVersion (const juce::ValueTree& tree)
+{
+    const auto stored = tree.getProperty (stateVersionId);
+    const auto version = stored.isVoid() ? 1.0 : (double) stored;
+    if (!std::isfinite (version))
+        return 1;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                               (double) std::numeric_limits<int>::max(), version);
+}
+
+/** "editorScale" narrowed to float, 1.0 when absent, not finite, not positive, or lost in the
+    narrowing (a tiny or huge double is finite but becomes 0 or infinity as a float). */
+float readStoredScale (const juce::ValueTree& tree)
+{
+    const double scale = tree.getProperty (editorScaleId, 1.0);
+    if (!std::isfinite (scale) || scale <= 0.0 || scale > floatMax || !std::isnormal ((float) scale))
+        return 1.0f;
+    return (float) scale;
+}
 } // namespace
 
 StateManager::StateManager (juce::AudioProcessor& processor, int version,
@@ -94,15 +118,25 @@ void StateManager::keepCurrentValuesWhereUnusable (juce::ValueTree& tree)
 
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
+        // Only children with a text id naming a parameter stay; the framework would turn any other id
+        // into text itself, which is undefined for a stored NaN.
         auto child = tree.getChild (i);
-        const auto stored = child.getProperty (valueId);
-        if (!stored.isVoid() && std::isfinite ((double) stored))
-            continue;
-
-        if (auto* parameter = apvts.getParameter (child.getProperty (idId).toString()))
-            child.setProperty (valueId, currentPlain (*parameter), nullptr);
-        else
+        const auto id = child.getProperty (idId);
+        auto* parameter = id.isString() ? apvts.getParameter (id.toString()) : nullptr;
+        if (parameter == nullptr)
+        {
             tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        // Every stored value is rewritten as a float-sized number: the framework narrows it to float
+        // itself, which is undefined for doubles beyond the float range.
+        const auto stored = child.getProperty (valueId);
+        const auto value = stored.isVoid() ? std::nan ("") : (double) stored;
+        child.setProperty (valueId,
+                           std::isfinite (value) ? (float) juce::jlimit (-floatMax, floatMax, value)
+                                                 : currentPlain (*parameter),
+                           nullptr);
     }
 
     for (auto* parameter : apvts.processor.getParameters())
@@ -132,12 +166,12 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     if (!loaded.isValid() || !loaded.hasType (apvts.state.getType()))
         return;
 
-    const int storedVersion = loaded.getProperty (stateVersionId, 1);
+    const int storedVersion = readStoredVersion (loaded);
     if (storedVersion < stateVersion)
         upgradeState (loaded, storedVersion);
 
-    const double storedScale = loaded.getProperty (editorScaleId, 1.0);
-    editorScale.store (std::isfinite (storedScale) && storedScale > 0.0 ? (float) storedScale : 1.0f);
+    // Judged after narrowing: a tiny or huge double is finite but becomes 0 or infinity as a float.
+    editorScale.store (readStoredScale (loaded));
 
     keepCurrentValuesWhereUnusable (loaded);
     replaceLiveState (loaded);

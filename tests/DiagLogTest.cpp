@@ -1,4 +1,5 @@
 #include "core/DiagLog.h"
+#include "DiagLogLines.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 using qv::core::DiagLog;
 using qv::core::platform::nativeDiagPlatform;
+
+using qv::test::messagesOf;
 
 namespace
 {
@@ -34,16 +37,6 @@ DiagLog::Settings settingsIn (const juce::File& appData)
     DiagLog::Settings s;
     s.applicationDataFolder = appData;
     return s;
-}
-
-/** The message part of each log line ("hh:mm:ss.mmm [t  123] message"). */
-juce::StringArray messagesOf (const juce::File& log)
-{
-    juce::StringArray messages;
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.isNotEmpty())
-            messages.add (line.fromFirstOccurrenceOf ("] ", false, false));
-    return messages;
 }
 
 int countOf (const juce::StringArray& lines, const juce::String& text)

@@ -386,6 +386,9 @@ TEST (FrontData, DocumentErrors)
         {"{", nullptr},
         {R"({"design":[801,621]})", "design or base size missing"},
         {R"({"design":[801,0],"base":[640,496]})", "design or base size missing"},
+        // Found by fuzzing: the framework's parser overflows on long integers and recurses per level.
+        {R"({"design":[8010000000000000000000000,621],"base":[640,496]})", "number too long"},
+        {R"({"x":-1234567890123456789.5})", "number too long"},
     };
 
     for (const auto& c : cases)
@@ -400,6 +403,18 @@ TEST (FrontData, DocumentErrors)
             EXPECT_TRUE (error.isNotEmpty() && error != "not a JSON object" &&
                          error != "design or base size missing")
                 << error;
+    }
+
+    {
+        juce::String error;
+        Front::Data::parse (juce::String::repeatedString ("[", 100000), &error);
+        EXPECT_EQ (error, "nesting too deep");
+
+        juce::String fine ("unchanged");
+        const auto digitsInText = Front::Data::parse (
+            R"({"design":[801,621],"base":[640,496],"plugin":"1234567890123456789012345 \" [[[["})", &fine);
+        EXPECT_EQ (fine, "unchanged") << "digits and brackets inside strings are text";
+        EXPECT_TRUE (digitsInText.plugin.startsWith ("1234567890"));
     }
 
     juce::String untouched ("unchanged");

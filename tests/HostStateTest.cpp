@@ -221,3 +221,35 @@ TEST (HostState, nonFiniteOrMissingValuesKeepTheCurrentValue)
             EXPECT_TRUE (std::isfinite (param->getValue()));
     }
 }
+
+TEST (HostState, unusableEditorScalesReadAsOne)
+{
+    // 1e-310 was found by fuzzing: finite and positive as a double, 0 as a float.
+    for (const double bad : {std::nan (""), HUGE_VAL, 1.0e300, 1.0e-310, 0.0, -2.0})
+    {
+        Processor p;
+        p.getStateManager().setEditorScale (1.5f);
+        juce::ValueTree stored ("PARAMS");
+        stored.setProperty ("editorScale", bad, nullptr);
+        const auto bytes = toBytes (stored);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (p.getStateManager().getEditorScale(), 1.0f) << bad;
+    }
+}
+
+TEST (HostState, hugeNumbersAreClampedInsteadOfOverflowing)
+{
+    // Found by fuzzing: a version of 1.7e88 and values beyond the float range overflowed on narrowing,
+    // and an id stored as NaN could not be turned into text.
+    Processor p;
+    juce::ValueTree stored ("PARAMS");
+    stored.setProperty ("stateVersion", 1.72198e88, nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "ratio"}, {"value", 1.0e300}}), nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "threshold"}, {"value", "-1e300"}}), nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", std::nan ("")}, {"value", 1.0}}), nullptr);
+    const auto bytes = toBytes (stored);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("ratio")->load(), 20.0f);
+    EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("threshold")->load(), -60.0f);
+}

@@ -396,6 +396,20 @@ TEST_F (PresetFixture, unusableFilesChangeNothing)
          [] (PresetFixture& f) { f.writePresetFile ("Broken", "<PARAMS><PARAM id="); }},
         {"not xml", "Prose", [] (PresetFixture& f) { f.writePresetFile ("Prose", "just some words"); }},
         {"a folder", "Folder", [] (PresetFixture& f) { f.fileFor ("Folder").createDirectory(); }},
+        // Found by fuzzing: bytes that are not UTF-8 sent the framework's XML reader into an endless loop.
+        {"not UTF-8", "Latin",
+         [] (PresetFixture& f)
+         {
+             const char bytes[] =
+                 "<?xmltype_info\"-8\"?>\r\n\r\n<PARAMS>\r\n MS>\r\n  <?xm\xff~v enc\"UTF-8\"?>"
+                 "\rmeterFthRAMS e<";
+             f.fileFor ("Latin").replaceWithData (bytes, sizeof (bytes) - 1);
+         }},
+        {"far too large", "Huge",
+         [] (PresetFixture& f) {
+             f.writePresetFile ("Huge",
+                                "<PARAMS>" + juce::String::repeatedString (" ", 2 << 20) + "</PARAMS>");
+         }},
     };
 
     ASSERT_TRUE (presets.loadPreset ("Vocals - Smooth"));

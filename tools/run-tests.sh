@@ -32,7 +32,7 @@ sanitized_build() {
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
 sanitized_build build-asan address,undefined -DQV_FUZZ=ON
 cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_state qv_fuzz_preset qv_fuzz_layout
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$PWD/tests/sanitizers/lsan.supp" \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     headless ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900

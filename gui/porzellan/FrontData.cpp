@@ -190,6 +190,12 @@ FrontData FrontData::parse (const juce::String& text, juce::String* error)
             *error = message;
     };
 
+    if (const auto reason = LayoutJson::reasonNotToParse (text); reason.isNotEmpty())
+    {
+        report (reason);
+        return FrontData (Unloaded{});
+    }
+
     juce::var root;
     const auto result = juce::JSON::parse (text, root);
 

@@ -1,5 +1,8 @@
 #include "LayoutJson.h"
 
+#include <cstring>
+#include <limits>
+
 namespace qv::gui::porzellan
 {
 
@@ -65,6 +68,54 @@ juce::var LayoutJson::pathValue (const juce::var& object, const juce::String& pa
     }
 
     return current;
+}
+
+juce::String LayoutJson::reasonNotToParse (const juce::String& text)
+{
+    // The bytes are walked one by one: every character that matters here is ASCII, and no byte of a
+    // multi-byte UTF-8 sequence looks like one. Text that is not UTF-8 would make the parser's own
+    // character steps run past its end, so it is refused first.
+    const char* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    if (!juce::CharPointer_UTF8::isValidString (
+            bytes, (int) juce::jmin (length, (size_t) std::numeric_limits<int>::max())))
+        return "not UTF-8";
+
+    constexpr int maxDigits = 18;
+    bool inString = false, escaped = false;
+    int digits = 0, depth = 0;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const char c = bytes[i];
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (digits > maxDigits)
+            return "number too long";
+
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return "nesting too deep";
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return {};
 }
 
 } // namespace qv::gui::porzellan

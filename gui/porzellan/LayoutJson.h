@@ -31,6 +31,13 @@ struct LayoutJson
     /** Follows a dotted path such as "threshold_marker.y0" through nested objects; the absent (void)
         value as soon as a segment is missing or a step is not an object. */
     static juce::var pathValue (const juce::var& object, const juce::String& path);
+
+    /** Why JSON text must not reach the framework's parser, or empty when it may. The parser
+        accumulates integer digits in 64 bits without a bound and recurses once per nesting level, so
+        a number of more than 18 digits or nesting deeper than maxNesting is refused up front. */
+    static juce::String reasonNotToParse (const juce::String& text);
+
+    static constexpr int maxNesting = 200;
 };
 
 } // namespace qv::gui::porzellan

@@ -9,18 +9,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     using Data = qv::gui::porzellan::Front::Data;
 
     juce::String error;
-    auto layout = Data::parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size), &error);
+    auto layout =
+        Data::parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size), &error);
 
-    for (const auto* id : { "curve", "gr", "meters", "nothing" })
+    for (const auto* id : {"curve", "gr", "meters", "nothing"})
         if (const auto* window = layout.window (id))
-            for (const auto* path : { "grid", "history.len", "in.bar", "bar", "a.b.c" })
+            for (const auto* path : {"grid", "history.len", "in.bar", "bar", "a.b.c"})
                 Data::pathString (*window, path);
 
-    for (const auto* id : { "auto", "mix", "nothing" })
+    for (const auto* id : {"auto", "mix", "nothing"})
         layout.footerItem (id);
-    for (const auto* name : { "ink", "gold", "glass", "unknown" })
+    for (const auto* name : {"ink", "gold", "glass", "unknown"})
         layout.colour (name);
-    for (const auto* name : { "value", "label", "preset", "unknown" })
+    for (const auto* name : {"value", "label", "preset", "unknown"})
         layout.font (name);
 
     layout.toBase (juce::Point<float> (1.0f, 2.0f));

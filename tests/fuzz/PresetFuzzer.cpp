@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qv::fuzz::initialiseOnce();
-    static qv::plugins::qvcompressor::Processor processor;
+    static auto& processor = *new qv::plugins::qvcompressor::Processor();
     auto& presets = processor.getPresetManager();
 
     const auto folder = presets.getPresetsFolder();
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     presets.loadPreset ("Fuzzed");
 
     for (auto* parameter : processor.getParameters())
-        if (! std::isfinite (parameter->getValue()))
+        if (!std::isfinite (parameter->getValue()))
             std::abort();
     return 0;
 }

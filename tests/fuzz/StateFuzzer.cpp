@@ -9,15 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qv::fuzz::initialiseOnce();
-    static qv::plugins::qvcompressor::Processor processor;
+    static auto& processor = *new qv::plugins::qvcompressor::Processor();
 
     processor.setStateInformation (data, (int) size);
 
     for (auto* parameter : processor.getParameters())
-        if (! std::isfinite (parameter->getValue()))
+        if (!std::isfinite (parameter->getValue()))
             std::abort();
     const auto scale = processor.getStateManager().getEditorScale();
-    if (! std::isfinite (scale) || scale <= 0.0f)
+    if (!std::isfinite (scale) || scale <= 0.0f)
         std::abort();
 
     // Whatever was accepted must save and load again.

@@ -1,3 +1,4 @@
+#include "../DiagLogLines.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -6,6 +7,8 @@
 
 // The built VST 3 keeps one diagnostics log per host process in the user's application-data folder:
 // $XDG_CONFIG_HOME (else ~/.config) / "Qv Audio" / "diag" / "QvCompressor-<pid>.log".
+
+using qv::test::messagesOf;
 
 namespace
 {
@@ -22,15 +25,6 @@ juce::File expectedLogFile()
     return appData.getChildFile ("Qv Audio/diag/QvCompressor-" + juce::String ((int) ::getpid()) + ".log");
 }
 
-/** The message part of each line ("hh:mm:ss.mmm [t  123] message"). */
-juce::StringArray messagesOf (const juce::File& log)
-{
-    juce::StringArray messages;
-    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.isNotEmpty())
-            messages.add (line.fromFirstOccurrenceOf ("] ", false, false));
-    return messages;
-}
 } // namespace
 
 TEST (DiagLogHost, vst3LogsItsLifeAndWatchdogIntoTheApplicationDataFolder)
