@@ -47,7 +47,9 @@ TEST (CompressorDefinition, nineParametersInHostOrderWithTheirDefaultTexts)
         EXPECT_EQ (param->getName (100), expected[i].name);
         EXPECT_EQ (param->getVersionHint(), 1);
         if (expected[i].text != nullptr)
+        {
             EXPECT_EQ (param->getCurrentValueAsText(), expected[i].text) << expected[i].id;
+        }
     }
     EXPECT_EQ (p.getBypassParameter(), params[8]);
 }

@@ -108,7 +108,7 @@ TEST (HostState, roundTripRestoresEveryValueAndScaleWithStableBytes)
 
 TEST (HostState, olderOrUnversionedStatesAreUpgradedBeforeTheyApply)
 {
-    for (const juce::var version : {juce::var(), juce::var (1)})
+    for (const juce::var& version : {juce::var(), juce::var (1)})
     {
         BareProcessor host;
         RecordingStateManager state (host, 2, oneParameter());

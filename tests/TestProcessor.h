@@ -11,8 +11,8 @@ namespace qv::test
 class TestProcessor : public core::ProcessorBase
 {
 public:
-    explicit TestProcessor (core::ProcessorConfig config = defaultConfig())
-        : core::ProcessorBase (std::move (config), makeLayout(), {}, {})
+    explicit TestProcessor (core::ProcessorConfig productConfig = defaultConfig())
+        : core::ProcessorBase (std::move (productConfig), makeLayout(), {}, {})
     {
     }
 
