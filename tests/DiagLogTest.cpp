@@ -226,6 +226,15 @@ TEST (DiagLog, freezeRuleOnSimulatedTime)
 
 TEST (DiagLog, freezeReportDumpsEveryOtherThreadAndTheProcess)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer defers signals to its own points, so signal-driven stack capture is not "
+                    "representative there";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer defers signals to its own points, so signal-driven stack capture is not "
+                    "representative there";
+#endif
+#endif
     const auto appData = scratchFolder();
     ParkedThreads parked (3);
     const auto threadsBefore = threadsOfThisProcess();
