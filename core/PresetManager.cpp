@@ -3,6 +3,7 @@
 #include "PresetXmlCheck.h"
 
 #include "AtomicFileWriter.h"
+#include "NumberText.h"
 #include "PresetName.h"
 #include "platform/AppDataFolder.h"
 
@@ -152,7 +153,7 @@ bool PresetManager::loadPreset (const juce::String& name)
 
         // Text that is no number reads as 0; a value that is not finite counts as missing. Finite values
         // beyond what a float holds are clamped like any other value outside the parameter's range.
-        const auto plainValue = static_cast<double> (child[valueProperty]);
+        const auto plainValue = NumberText::toDouble (child[valueProperty]);
         if (std::isfinite (plainValue))
             addPlainTarget (targets, id, (float) juce::jlimit<double> (-floatMax, floatMax, plainValue));
     }

@@ -1,5 +1,6 @@
 #include "StateManager.h"
 
+#include "NumberText.h"
 #include "ParameterFactory.h"
 #include "ValueTreeStreamCheck.h"
 
@@ -27,7 +28,7 @@ constexpr double floatMax = (double) std::numeric_limits<float>::max();
 int readStoredVersion (const juce::ValueTree& tree)
 {
     const auto stored = tree.getProperty (stateVersionId);
-    const auto version = stored.isVoid() ? 1.0 : (double) stored;
+    const auto version = stored.isVoid() ? 1.0 : NumberText::toDouble (stored);
     if (!std::isfinite (version))
         return 1;
     return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
@@ -38,7 +39,8 @@ int readStoredVersion (const juce::ValueTree& tree)
     narrowing (a tiny or huge double is finite but becomes 0 or infinity as a float). */
 float readStoredScale (const juce::ValueTree& tree)
 {
-    const double scale = tree.getProperty (editorScaleId, 1.0);
+    const auto stored = tree.getProperty (editorScaleId);
+    const double scale = stored.isVoid() ? 1.0 : NumberText::toDouble (stored);
     if (!std::isfinite (scale) || scale <= 0.0 || scale > floatMax || !std::isnormal ((float) scale))
         return 1.0f;
     return (float) scale;
@@ -132,7 +134,7 @@ void StateManager::keepCurrentValuesWhereUnusable (juce::ValueTree& tree)
         // Every stored value is rewritten as a float-sized number: the framework narrows it to float
         // itself, which is undefined for doubles beyond the float range.
         const auto stored = child.getProperty (valueId);
-        const auto value = stored.isVoid() ? std::nan ("") : (double) stored;
+        const auto value = stored.isVoid() ? std::nan ("") : NumberText::toDouble (stored);
         child.setProperty (valueId,
                            std::isfinite (value) ? (float) juce::jlimit (-floatMax, floatMax, value)
                                                  : currentPlain (*parameter),

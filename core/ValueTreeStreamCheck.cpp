@@ -1,7 +1,10 @@
 #include "ValueTreeStreamCheck.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace qv::core
 {
@@ -60,8 +63,31 @@ public:
         if (zero == nullptr)
             return false;
         isEmpty = (zero == start);
-        pos += (size_t) (zero - start) + 1;
+        const auto length = (size_t) (zero - start);
+        if (!isUtf8 (start, length))
+            return false;
+        pos += length + 1;
         return true;
+    }
+
+    /** A string value's payload: its bytes (up to an optional terminator) must be UTF-8. */
+    bool skipText (size_t n) noexcept
+    {
+        if (n > remaining())
+            return false;
+        const auto* start = bytes + pos;
+        const auto* zero = static_cast<const uint8_t*> (std::memchr (start, 0, n));
+        if (!isUtf8 (start, zero != nullptr ? (size_t) (zero - start) : n))
+            return false;
+        pos += n;
+        return true;
+    }
+
+    /** Text that is not UTF-8 would let the framework's string steps run past the end of the text. */
+    static bool isUtf8 (const uint8_t* text, size_t length) noexcept
+    {
+        return length < (size_t) std::numeric_limits<int>::max() &&
+               juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), (int) length);
     }
 
 private:
@@ -114,7 +140,7 @@ bool checkVar (Cursor& in, int depth)
                     return false;
             return true;
         }
-        case markerString:
+        case markerString: return in.skipText ((size_t) (numBytes - 1));
         case markerBinary:
         default: return in.skip ((size_t) (numBytes - 1));
     }

@@ -182,6 +182,12 @@ TEST (HostState, unusableDataChangesNothing)
     const unsigned char hugeChildren[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f};
     const unsigned char hugeProps[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 4, 0xff, 0xff, 0xff, 0x7f};
     inputs.emplace_back (hugeChildren, sizeof (hugeChildren));
+    // Found by fuzzing: text that is not UTF-8 made the framework's string code read past its end.
+    const unsigned char badText[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 's', 't',  'a',  't', 'e', 'V',
+                                     'e', 'r', 's', 'i', 'o', 'n', 0, 1, 4, 5,   0xff, 0xfe, 0,   0};
+    const unsigned char badName[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 0xc3, 0, 1, 5, 1, 2, 0, 0, 0, 0};
+    inputs.emplace_back (badText, sizeof (badText));
+    inputs.emplace_back (badName, sizeof (badName));
     inputs.emplace_back (hugeProps, sizeof (hugeProps));
 
     for (const auto& input : inputs)
@@ -247,9 +253,13 @@ TEST (HostState, hugeNumbersAreClampedInsteadOfOverflowing)
     stored.appendChild (juce::ValueTree ("PARAM", {{"id", "ratio"}, {"value", 1.0e300}}), nullptr);
     stored.appendChild (juce::ValueTree ("PARAM", {{"id", "threshold"}, {"value", "-1e300"}}), nullptr);
     stored.appendChild (juce::ValueTree ("PARAM", {{"id", std::nan ("")}, {"value", 1.0}}), nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "attack"}, {"value", "1e6666666666"}}), nullptr);
+    stored.setProperty ("editorScale", "2e-99999999999", nullptr);
     const auto bytes = toBytes (stored);
     p.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
     EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("ratio")->load(), 20.0f);
     EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("threshold")->load(), -60.0f);
+    EXPECT_TRUE (std::isfinite (p.getStateManager().apvts.getRawParameterValue ("attack")->load()));
+    EXPECT_EQ (p.getStateManager().getEditorScale(), 1.0f);
 }
