@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 using namespace qv::gui;
 
 namespace
@@ -160,35 +158,26 @@ TEST (PathShadow, ShadowFollowsThePathAtDeviceScale)
         EXPECT_NEAR (alphaAt (small, p.x, p.y), alphaAt (big, p.x * 2, p.y * 2), 12) << p.toString();
 }
 
-TEST (PathShadow, ResizeSizedShadowRendersQuickly)
+TEST (PathShadow, ResizeReRendersOnlyWhenTheShapeChanges)
 {
-    // A window-sized panel at 2x with the largest theme radius: re-rendered on every resize step.
+    // A window-sized panel at 2x with the largest theme radius, as during a window resize.
+    // (Its cost is measured in bench/, not here.)
     juce::Image image (juce::Image::ARGB, 1280, 992, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (2.0f));
     DropShadow shadow (juce::Colours::black.withAlpha (0.25f), 24, {0, 10});
 
-    const auto started = std::clock(); // processor time: the machine may be busy with other work
     for (int step = 0; step < 10; ++step)
     {
         juce::Path panel;
         panel.addRoundedRectangle (juce::Rectangle<float> (20, 20, 560.0f + (float) step, 420), 14.0f);
         shadow.render (g, panel);
     }
-    const auto perRender = 1000.0 * double (std::clock() - started) / CLOCKS_PER_SEC / 10.0;
-
     EXPECT_EQ (shadow.getNumRenders(), 10);
 
-    const auto repaintStarted = std::clock();
     juce::Path panel;
     panel.addRoundedRectangle (juce::Rectangle<float> (20, 20, 569, 420), 14.0f);
     for (int step = 0; step < 10; ++step)
         shadow.render (g, panel);
-    const auto perRepaint = 1000.0 * double (std::clock() - repaintStarted) / CLOCKS_PER_SEC / 10.0;
-
-    EXPECT_EQ (shadow.getNumRenders(), 10);
-    EXPECT_LT (perRender, 250.0); // generous: only a gross slowdown should trip it
-    EXPECT_LT (perRepaint, 25.0);
-    std::cout << "[ shadow   ] " << perRender << " ms per re-render, " << perRepaint
-              << " ms per cached repaint" << std::endl;
+    EXPECT_EQ (shadow.getNumRenders(), 10) << "repainting the same shape reuses the cached shadow";
 }
