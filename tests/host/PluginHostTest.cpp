@@ -1,3 +1,5 @@
+#include "../ProcessingBattery.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,11 +77,6 @@ protected:
 void settle()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-}
-
-bool isCleanSample (float x)
-{
-    return std::isfinite (x) && (x == 0.0f || std::fpclassify (x) == FP_NORMAL);
 }
 } // namespace
 
@@ -161,50 +158,10 @@ TEST_P (PluginHost, busLayouts)
 TEST_P (PluginHost, processesCleanlyAtEveryRateAndBlockSize)
 {
     auto& p = instance();
-    const auto& params = p.getParameters();
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    juce::MidiBuffer midi;
-    int cycle = 0;
-
-    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
-    {
-        for (const int block : {1, 32, 64, 256, 511, 1024, 4096})
-        {
-            // Hosts re-prepare both with and without a release in between.
-            if (cycle++ % 2 == 0)
-                p.releaseResources();
-            p.prepareToPlay (rate, block); // (the host records rate and size itself)
-
-            juce::AudioBuffer<float> buffer (2, block);
-            const int blocks = juce::jmax (4, 8192 / block);
-            int samplesSinceChange = 32;
-            for (int b = 0; b < blocks; ++b)
-            {
-                // Automation: every parameter but bypass jumps to a random value every 32 samples
-                // (once per block where blocks are longer).
-                samplesSinceChange += block;
-                if (samplesSinceChange >= 32)
-                {
-                    samplesSinceChange = 0;
-                    for (int i = 0; i < params.size() - 1; ++i)
-                        params[i]->setValueNotifyingHost (unit (rng));
-                }
-
-                const float level = (b % 4 == 3) ? 1.0e-30f : 0.9f; // includes near-denormal input
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                        buffer.setSample (ch, i, level * noise (rng));
-                p.processBlock (buffer, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                        ASSERT_TRUE (isCleanSample (buffer.getSample (ch, i)))
-                            << "rate " << rate << " block " << block << " value " << buffer.getSample (ch, i);
-            }
-        }
-    }
+    // The host records rate and block size itself in prepareToPlay.
+    const auto failure =
+        qv::test::runProcessingBattery (p, [&p] (double rate, int block) { p.prepareToPlay (rate, block); });
+    EXPECT_TRUE (failure.isEmpty()) << failure;
 }
 
 TEST_P (PluginHost, stateRestoresEveryValueWithStableBytes)
