@@ -1,0 +1,196 @@
+#include "GainReductionView.h"
+
+#include <cmath>
+
+namespace qv::gui::porzellan
+{
+
+namespace
+{
+// Readings deeper than this are drawn as this: far below any range, but finite, so the display
+// still recovers from them at its fixed rate.
+constexpr float deepestReading = -200.0f;
+
+/** A gain-reduction reading as shown: 0 or negative, finite. */
+float sanitised (float db)
+{
+    if (std::isnan (db))
+        return 0.0f;
+
+    return juce::jlimit (deepestReading, 0.0f, db);
+}
+
+constexpr float idleLevel = -0.05f;
+constexpr float repaintStep = 0.05f;
+} // namespace
+
+GainReductionView::GainReductionView (FrontData& layout, const FrontData::WindowSpec& window,
+                                      std::atomic<float>* gainReductionSlots)
+    : WindowView (layout, window)
+    , slots (gainReductionSlots)
+{
+    const auto points = juce::jlimit (8.0f, 4096.0f, number ("history.points", 200.0f));
+    history.assign ((size_t) (int) points, 0.0f);
+
+    // Rates below 1 Hz count as 1 Hz.
+    sampleInterval = 1.0f / juce::jlimit (1.0f, 1.0e6f, number ("history.rate_hz", 50.0f));
+    releaseRate = juce::jlimit (0.0f, 1.0e6f, number ("history.release_db_per_s", 40.0f));
+
+    const auto range = numberPair ("y_range_db", 0.0f, -24.0f);
+    rangeTop = range.first;
+    rangeBottom = range.second;
+
+    lineColour = scaleAlpha (colourAt ("line.color", "curve"), number ("line.alpha", 0.85f));
+    lineWidth = number ("line.w", 1.3f) * scale;
+
+    barDesign = LayoutJson::readRect (LayoutJson::pathValue (window.json, "bar"));
+    barRadius = number ("bar_radius", 4.0f) * scale;
+
+    if (!barDesign.isEmpty())
+        barColour = scaleAlpha (colourAt ("bar_color", "gold"), number ("bar_alpha", 0.9f));
+
+    lastTime = juce::Time::getMillisecondCounterHiRes();
+    startTimer (timerIntervalMs);
+}
+
+GainReductionView::~GainReductionView()
+{
+    stopTimer();
+}
+
+void GainReductionView::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounterHiRes());
+}
+
+bool GainReductionView::tick (double nowMs)
+{
+    const auto elapsed = nowMs - lastTime;
+    const auto dt = (float) (std::isfinite (elapsed) ? juce::jlimit (1.0, 100.0, elapsed) : 100.0) * 0.001f;
+    lastTime = nowMs;
+
+    const auto taken = slots != nullptr ? sanitised (slots[0].exchange (0.0f)) : 0.0f;
+    display = juce::jmin (display + releaseRate * dt, taken);
+
+    accumulator += dt;
+    bool pushed = false;
+
+    const auto n = (int) history.size();
+
+    for (int pushedNow = 0; accumulator >= sampleInterval; ++pushedNow)
+    {
+        accumulator -= sampleInterval;
+        pushed = true;
+
+        // Once the whole ring has been written, further samples of this tick would only overwrite it
+        // with the same value: drop whole intervals instead (a huge sample rate cannot stall a tick).
+        if (pushedNow >= n)
+        {
+            accumulator = std::fmod (accumulator, sampleInterval);
+            break;
+        }
+
+        history[(size_t) writeIndex] = display;
+        writeIndex = (writeIndex + 1) % n;
+    }
+
+    if (display < idleLevel)
+        idleTicks = 0;
+    else if (pushed && idleTicks < 1000000)
+        ++idleTicks;
+
+    const auto m = slots != nullptr ? sanitised (slots[1].load()) : 0.0f;
+
+    const bool needed = std::abs (display - lastPaintedDisplay) > repaintStep ||
+                        std::abs (m - lastPaintedMax) > repaintStep ||
+                        (pushed && idleTicks <= (int) history.size());
+
+    if (!needed)
+        return false;
+
+    lastPaintedDisplay = display;
+    lastPaintedMax = m;
+    repaint();
+    return true;
+}
+
+void GainReductionView::mouseDown (const juce::MouseEvent&)
+{
+    if (slots != nullptr)
+        slots[1].store (0.0f);
+
+    repaint();
+}
+
+std::vector<float> GainReductionView::getHistory() const
+{
+    std::vector<float> ordered;
+    ordered.reserve (history.size());
+
+    for (size_t i = 0; i < history.size(); ++i)
+        ordered.push_back (history[(i + (size_t) writeIndex) % history.size()]);
+
+    return ordered;
+}
+
+juce::String GainReductionView::maxText() const
+{
+    const auto m = slots != nullptr ? sanitised (slots[1].load()) : 0.0f;
+    return juce::String (m > idleLevel ? 0.0f : m, 1) + " dB";
+}
+
+float GainReductionView::frac (float db) const
+{
+    const auto span = rangeBottom - rangeTop;
+    const auto f = (db - rangeTop) / span;
+    return span != 0.0f && std::isfinite (f) ? juce::jlimit (0.0f, 1.0f, f) : 0.0f;
+}
+
+void GainReductionView::paint (juce::Graphics& g)
+{
+    const auto plot = plotRect();
+    const auto n = (int) history.size();
+
+    juce::Path line;
+    line.preallocateSpace (3 * n + 8);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto v = history[(size_t) ((i + writeIndex) % n)];
+        const juce::Point<float> p (plot.getX() + (float) i * plot.getWidth() / (float) (n - 1),
+                                    plot.getY() + plot.getHeight() * frac (v));
+
+        if (i == 0)
+            line.startNewSubPath (p);
+        else
+            line.lineTo (p);
+    }
+
+    auto area = line;
+    area.lineTo (plot.getTopRight());
+    area.lineTo (plot.getTopLeft());
+    area.closeSubPath();
+    fillPlot (g, area, 0.6f);
+
+    g.setColour (lineColour);
+    g.strokePath (
+        line, juce::PathStrokeType (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const auto bar = toLocal (barDesign);
+
+    if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
+    {
+        const auto length = frac (display) * bar.getHeight();
+
+        if (length > 0.25f)
+        {
+            const auto radius = juce::jmin (length * 0.5f, bar.getWidth() * 0.5f, barRadius);
+            g.setColour (barColour);
+            g.fillRoundedRectangle (bar.withHeight (length), radius);
+        }
+    }
+
+    drawReadout (g, "max", maxText());
+}
+
+} // namespace qv::gui::porzellan

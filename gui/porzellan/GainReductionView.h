@@ -1,0 +1,79 @@
+#pragma once
+
+#include "WindowView.h"
+
+#include <atomic>
+#include <vector>
+
+namespace qv::gui::porzellan
+{
+
+/** The scrolling gain-reduction history in the plate's "gr" window: a line with the area above it
+    filled (newest sample at the right), a bar with the current reduction hanging from the top, and
+    a "max" readout with the deepest reduction since the last click on the view.
+
+    A 33 ms timer takes the newest reading from slot 0 of the two gain-reduction slots (dB, 0 or
+    negative), shows a deeper reading at once and recovers from it at a fixed rate, and samples the
+    shown value into the history at a fixed rate whatever the timer's jitter. Slot 1 holds the
+    deepest reduction until a click resets it. Once the whole visible history is flat at 0 the view
+    stops repainting. */
+class GainReductionView : public WindowView, private juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 33;
+
+    /** slots points to the two gain-reduction slots of the product's MeterFeed. */
+    GainReductionView (FrontData& layout, const FrontData::WindowSpec& window, std::atomic<float>* slots);
+    ~GainReductionView() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** One timer step at nowMs on the millisecond counter the view was started with (the timer
+        passes the high-resolution counter). Returns true when it asked for a repaint. */
+    bool tick (double nowMs);
+
+    /** Makes nowMs the time of the previous step, so that the next step's elapsed time is measured
+        from it. */
+    void restartClock (double nowMs) noexcept { lastTime = nowMs; }
+
+    /** The value shown by the bar (dB). */
+    float getDisplayDb() const noexcept { return display; }
+
+    /** The history, oldest sample first. */
+    std::vector<float> getHistory() const;
+
+    int getNumPoints() const noexcept { return (int) history.size(); }
+
+    /** The "max" readout's text as shown (before the minus signs are replaced). */
+    juce::String maxText() const;
+
+    /** Where a value (dB) lies between the top (0) and bottom (1) of the range. */
+    float frac (float db) const;
+
+private:
+    void timerCallback() override;
+
+    std::atomic<float>* const slots;
+
+    std::vector<float> history;
+    int writeIndex = 0;
+    float display = 0.0f;
+    float lastPaintedDisplay = 0.0f, lastPaintedMax = 0.0f;
+    float accumulator = 0.0f;
+    float sampleInterval = 0.02f;
+    float releaseRate = 40.0f;
+    int idleTicks = 1000000;
+    double lastTime = 0.0;
+
+    float rangeTop = 0.0f, rangeBottom = -24.0f;
+
+    // Styles resolved once from the layout.
+    juce::Colour lineColour, barColour;
+    float lineWidth = 1.3f, barRadius = 4.0f;
+    juce::Rectangle<float> barDesign;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionView)
+};
+
+} // namespace qv::gui::porzellan

@@ -1,0 +1,231 @@
+#include "WindowView.h"
+
+#include "../qv_Typography.h"
+
+#include <cmath>
+
+namespace qv::gui::porzellan
+{
+
+namespace
+{
+using J = LayoutJson;
+
+juce::var property (const juce::var& object, const char* key)
+{
+    const auto* dynamicObject = object.getDynamicObject();
+    return dynamicObject != nullptr ? dynamicObject->getProperty (key) : juce::var();
+}
+} // namespace
+
+WindowView::WindowView (FrontData& layout, const FrontData::WindowSpec& window)
+    : data (layout)
+    , spec (window)
+    , scale (layout.meanScale())
+    , typefaces (acquireTypefaceCache())
+{
+    setOpaque (false);
+    readFillStyle();
+    readReadouts();
+}
+
+WindowView::~WindowView() = default;
+
+void WindowView::place (juce::Point<float> parentOrigin, juce::Rectangle<int> parentBounds)
+{
+    const auto r =
+        data.toBase (spec.box).translated (-parentOrigin.x, -parentOrigin.y).getSmallestIntegerContainer();
+    const auto inside = r.getIntersection (parentBounds);
+
+    if (inside.isEmpty())
+    {
+        origin = parentOrigin;
+        setBounds ({});
+        return;
+    }
+
+    origin = {(float) inside.getX() + parentOrigin.x, (float) inside.getY() + parentOrigin.y};
+    setBounds (inside);
+}
+
+juce::Rectangle<float> WindowView::plotRect() const
+{
+    return toLocal (spec.plot);
+}
+
+juce::Point<float> WindowView::toLocal (juce::Point<float> designPoint) const
+{
+    return data.toBase (designPoint) - origin;
+}
+
+juce::Rectangle<float> WindowView::toLocal (juce::Rectangle<float> designRect) const
+{
+    return data.toBase (designRect) - origin;
+}
+
+float WindowView::number (const juce::String& path, float defaultValue) const
+{
+    return J::readNumber (J::pathValue (spec.json, path), defaultValue);
+}
+
+juce::Colour WindowView::colourAt (const juce::String& path, const juce::String& fallbackName) const
+{
+    const auto name = FrontData::pathString (spec, path);
+    return data.colour (name.isNotEmpty() ? name : fallbackName);
+}
+
+juce::Colour WindowView::scaleAlpha (juce::Colour c, float factor)
+{
+    const auto alpha = (float) c.getAlpha() * factor;
+    const auto rounded = std::isfinite (alpha) ? juce::jlimit (0, 255, juce::roundToInt (alpha)) : 255;
+    return c.withAlpha ((juce::uint8) rounded);
+}
+
+std::pair<float, float> WindowView::numberPair (const juce::String& path, float defaultFirst,
+                                                float defaultSecond) const
+{
+    const auto value = J::pathValue (spec.json, path);
+
+    if (!J::isNumberArray (value, 2))
+        return {defaultFirst, defaultSecond};
+
+    return {J::readNumber (value[0], defaultFirst), J::readNumber (value[1], defaultSecond)};
+}
+
+void WindowView::readFillStyle()
+{
+    // Not drawn often enough to matter, but resolved here so a missing colour is reported once.
+    auto name = FrontData::pathString (spec, "fill.color");
+    if (name.isEmpty())
+        name = FrontData::pathString (spec, "fill");
+
+    fillColour = data.colour (name);
+    fillAlphaTop = J::pathValue (spec.json, "fill.alpha_top");
+    fillAlphaBottom = J::pathValue (spec.json, "fill.alpha_bottom");
+    fillAlpha = J::pathValue (spec.json, "fill.alpha");
+    fillHasGradient = !fillAlphaTop.isVoid() || !fillAlphaBottom.isVoid();
+}
+
+void WindowView::readReadouts()
+{
+    const auto list = property (spec.json, "readouts");
+
+    if (!list.isArray())
+        return;
+
+    for (const auto& element : *list.getArray())
+    {
+        Readout readout;
+        readout.id = J::readString (property (element, "id"));
+
+        auto fontName = J::readString (property (element, "font"));
+        const auto fontSpec = data.font (fontName.isNotEmpty() ? fontName : juce::String ("readout"));
+        readout.font = fontForWeight (fontSpec.weight, fontSpec.px * scale);
+
+        auto colourName = J::readString (property (element, "color"));
+        readout.colour = data.colour (colourName.isNotEmpty() ? colourName : juce::String ("ink"));
+
+        readout.maxWidth = J::readNumber (property (element, "max_w"), 0.0f) * scale;
+
+        const auto right = property (element, "right_baseline");
+        readout.rightAligned = J::isNumberArray (right, 2);
+        readout.baseline =
+            data.toBase (J::readPoint (readout.rightAligned ? right : property (element, "left_baseline")));
+        readouts.push_back (std::move (readout));
+    }
+}
+
+void WindowView::fillPlot (juce::Graphics& g, const juce::Path& path, float defaultAlpha) const
+{
+    const auto alphaOf = [this] (const juce::var& value, float defaultValue)
+    {
+        const auto a = (float) fillColour.getAlpha() * J::readNumber (value, defaultValue);
+        return (juce::uint8) (std::isfinite (a) ? juce::jlimit (0, 255, juce::roundToInt (a)) : 255);
+    };
+
+    if (fillHasGradient)
+    {
+        const auto plot = plotRect();
+        g.setGradientFill (
+            juce::ColourGradient (fillColour.withAlpha (alphaOf (fillAlphaTop, defaultAlpha)), plot.getX(),
+                                  plot.getY(), fillColour.withAlpha (alphaOf (fillAlphaBottom, defaultAlpha)),
+                                  plot.getX(), plot.getBottom(), false));
+    }
+    else
+    {
+        g.setColour (fillColour.withAlpha (alphaOf (fillAlpha, defaultAlpha)));
+    }
+
+    g.fillPath (path);
+}
+
+bool WindowView::drawReadout (juce::Graphics& g, const juce::String& readoutId,
+                              const juce::String& text) const
+{
+    for (const auto& readout : readouts)
+    {
+        if (readout.id != readoutId)
+            continue;
+
+        drawTextAt (g, withMinusSigns (text), readout.font, readout.colour, readout.baseline - origin,
+                    readout.rightAligned ? juce::Justification::right : juce::Justification::left,
+                    readout.maxWidth);
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+juce::String WindowView::withMinusSigns (const juce::String& text)
+{
+    return text.replaceCharacter ('-', (juce::juce_wchar) 0x2212);
+}
+
+void WindowView::fillGlyphs (juce::Graphics& g, const juce::GlyphArrangement& glyphs, juce::Colour colour)
+{
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    g.setColour (colour);
+    g.fillPath (outlines);
+}
+
+juce::GlyphArrangement WindowView::layoutTextAt (const juce::String& text, juce::Font font,
+                                                 juce::Point<float> anchor, juce::Justification justification,
+                                                 float maxWidth)
+{
+    juce::GlyphArrangement glyphs;
+
+    if (text.isEmpty())
+        return glyphs;
+
+    auto width = font.getStringWidthFloat (text);
+
+    if (maxWidth > 0.0f && width > 0.0f && maxWidth < width)
+    {
+        font.setHorizontalScale (font.getHorizontalScale() * maxWidth / width);
+        width = font.getStringWidthFloat (text);
+    }
+
+    auto x = anchor.x;
+
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        x -= width * 0.5f;
+    else if (justification.testFlags (juce::Justification::right))
+        x -= width;
+
+    glyphs.addLineOfText (font, text, x, anchor.y);
+    return glyphs;
+}
+
+void WindowView::drawTextAt (juce::Graphics& g, const juce::String& text, const juce::Font& font,
+                             juce::Colour colour, juce::Point<float> anchor,
+                             juce::Justification justification, float maxWidth)
+{
+    if (text.isEmpty())
+        return;
+
+    fillGlyphs (g, layoutTextAt (text, font, anchor, justification, maxWidth), colour);
+}
+
+} // namespace qv::gui::porzellan

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "FrontData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qv::gui
+{
+struct TypefaceCache;
+}
+
+namespace qv::gui::porzellan
+{
+
+/** Common base of the plate's data windows (curve, gain-reduction history, level meters).
+
+    The photograph already shows each window's glass, grid and labels; a view only draws live data
+    into it. The base keeps the window's layout record, places the component over the window's
+    "box", converts layout coordinates into its own and offers the window's fill style and text
+    readouts to the views. The component is transparent. */
+class WindowView : public juce::Component
+{
+public:
+    WindowView (FrontData& layout, const FrontData::WindowSpec& window);
+    ~WindowView() override;
+
+    /** Sets the bounds to the window's "box" in the parent's coordinates: parentOrigin is the
+        parent's top-left corner in base pixels, parentBounds the parent's own bounds. A box outside
+        the parent gives an empty view. */
+    void place (juce::Point<float> parentOrigin, juce::Rectangle<int> parentBounds);
+
+    /** The window's "plot" in component coordinates. */
+    juce::Rectangle<float> plotRect() const;
+
+    /** The component's top-left corner in base pixels (set by place). */
+    juce::Point<float> getOrigin() const noexcept { return origin; }
+
+    const FrontData::WindowSpec& getSpec() const noexcept { return spec; }
+
+    /** Fills the path with the window's "fill" style: a vertical gradient over the plot when
+        "fill.alpha_top" or "fill.alpha_bottom" exists, else the flat colour. defaultAlpha stands in
+        for an alpha key that is not a number. */
+    void fillPlot (juce::Graphics& g, const juce::Path& path, float defaultAlpha) const;
+
+    /** Draws the readout with this id from the window's "readouts"; false when there is none. */
+    bool drawReadout (juce::Graphics& g, const juce::String& readoutId, const juce::String& text) const;
+
+    //==============================================================================
+    /** Every "-" replaced by U+2212 MINUS SIGN. */
+    static juce::String withMinusSigns (const juce::String& text);
+
+    /** Fills the outlines of the laid-out glyphs with the colour. */
+    static void fillGlyphs (juce::Graphics& g, const juce::GlyphArrangement& glyphs, juce::Colour colour);
+
+    /** One line of text on the baseline at anchor, placed by the horizontal part of justification
+        (left, centred or right). A text wider than maxWidth (when > 0) is squeezed horizontally to
+        exactly that width instead of being cut. */
+    static juce::GlyphArrangement layoutTextAt (const juce::String& text, juce::Font font,
+                                                juce::Point<float> anchor, juce::Justification justification,
+                                                float maxWidth);
+
+    static void drawTextAt (juce::Graphics& g, const juce::String& text, const juce::Font& font,
+                            juce::Colour colour, juce::Point<float> anchor, juce::Justification justification,
+                            float maxWidth);
+
+protected:
+    /** A design point in component coordinates. */
+    juce::Point<float> toLocal (juce::Point<float> designPoint) const;
+
+    /** A design rectangle in component coordinates. */
+    juce::Rectangle<float> toLocal (juce::Rectangle<float> designRect) const;
+
+    /** The number at a dotted path of the window's keys, or the default. */
+    float number (const juce::String& path, float defaultValue) const;
+
+    /** The colour named at a dotted path, or the fallback colour name when that is empty. */
+    juce::Colour colourAt (const juce::String& path, const juce::String& fallbackName) const;
+
+    /** c with its alpha multiplied by factor, rounded and capped at 255. */
+    static juce::Colour scaleAlpha (juce::Colour c, float factor);
+
+    /** The two numbers of a key holding exactly two, in their order, or the defaults. */
+    std::pair<float, float> numberPair (const juce::String& path, float defaultFirst,
+                                        float defaultSecond) const;
+
+    FrontData& data;
+    const FrontData::WindowSpec spec;
+    const float scale; // meanScale of the layout
+
+private:
+    struct Readout
+    {
+        juce::String id;
+        juce::Font font;
+        juce::Colour colour;
+        float maxWidth = 0.0f;
+        juce::Point<float> baseline; // base pixels
+        bool rightAligned = false;
+    };
+
+    void readFillStyle();
+    void readReadouts();
+
+    juce::Point<float> origin;
+
+    // The fill style and readouts are resolved once: the layout does not change while the view lives,
+    // and a colour or font missing from it is recorded among the layout's problems only once.
+    juce::Colour fillColour;
+    bool fillHasGradient = false;
+    juce::var fillAlphaTop, fillAlphaBottom, fillAlpha;
+    std::vector<Readout> readouts;
+
+    std::shared_ptr<TypefaceCache> typefaces; // keeps the embedded faces loaded for the readouts
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowView)
+};
+
+} // namespace qv::gui::porzellan
