@@ -1,0 +1,11 @@
+#include "InvisibleButtonLookAndFeel.h"
+
+namespace qv::gui
+{
+
+InvisibleButtonLookAndFeel::InvisibleButtonLookAndFeel (const Theme& t)
+    : LookAndFeel (t)
+{
+}
+
+} // namespace qv::gui
