@@ -2,6 +2,8 @@
 
 #include "CrestFactor.h"
 #include "Definition.h"
+
+#include "../../gui/GenericEditor.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -161,7 +163,7 @@ std::atomic<float>* Processor::rawValue (const juce::String& id)
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new gui::GenericEditor (*this);
 }
 
 //==============================================================================

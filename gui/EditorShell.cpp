@@ -1,0 +1,295 @@
+#include "EditorShell.h"
+
+#include "../core/DiagLog.h"
+#include "EditorSettingsFiles.h"
+
+namespace qv::gui
+{
+
+//==============================================================================
+EditorShell::Scrim::Scrim (const Theme* themeToUse)
+    : theme (themeToUse)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+EditorShell::Scrim::~Scrim() = default;
+
+void EditorShell::Scrim::paint (juce::Graphics& g)
+{
+    g.fillAll (colour.getAlpha() != 0 ? colour : theme->backgroundTranslucent);
+}
+
+EditorShell::Corner::Corner (juce::Component* shell, juce::ComponentBoundsConstrainer* boundsConstrainer,
+                             const Theme* themeToUse)
+    : juce::ResizableCornerComponent (shell, boundsConstrainer)
+    , theme (themeToUse)
+{
+}
+
+EditorShell::Corner::~Corner() = default;
+
+void EditorShell::Corner::paint (juce::Graphics& g)
+{
+    if (!drawGrip)
+        return;
+
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    g.setColour (theme->textDisabled.withAlpha ((juce::uint8) 0x8C));
+    for (int i = 0; i < 2; ++i)
+        g.drawLine (w - 9.0f + 4.0f * (float) i, h - 3.0f, w - 3.0f, h - 9.0f + 4.0f * (float) i, 1.1f);
+}
+
+void EditorShell::UiBeatTimer::timerCallback()
+{
+    core::DiagLog::get().storeUiBeat();
+}
+
+void EditorShell::DebounceTimer::timerCallback()
+{
+    stopTimer();
+    if (callback)
+        callback();
+}
+
+//==============================================================================
+EditorShell::EditorShell (core::ProcessorBase& processorToUse, Theme themeToUse, int width, int height)
+    : juce::AudioProcessorEditor (processorToUse)
+    , processor (processorToUse)
+    , theme (std::move (themeToUse))
+    , typefaces (acquireTypefaceCache())
+    , lookAndFeel (theme)
+    , designWidth (juce::jmax (1, width))
+    , designHeight (juce::jmax (1, height))
+    , headerBar (processor, theme)
+    , bottomBar (processor, theme)
+    , presetPanel (processor.getPresetManager(), theme)
+    , tooltipLayer (theme)
+{
+    // The processor keeps the fonts loaded from now on, so reopening the editor does not reload them.
+    if (processor.typefaceHold == nullptr)
+        processor.typefaceHold = acquireTypefaceCache();
+
+    setLookAndFeel (&lookAndFeel);
+
+    buildCanvas();
+    connectChildren();
+
+    language = EditorSettingsFiles::readLanguage (getLanguageFile());
+    headerBar.setLanguage (language);
+    tooltipLayer.setLanguage (language);
+
+    attachToBypass();
+    addMouseListener (this, true);
+
+    const auto scale =
+        EditorSettingsFiles::initialScale (processor.getStateManager().getEditorScale(), getScaleFile());
+    setUpResizing();
+    setSize (juce::roundToInt ((float) designWidth * scale), juce::roundToInt ((float) designHeight * scale));
+    resized();
+
+    core::DiagLog::get().editorOpened();
+    uiBeatTimer.startTimer (uiBeatIntervalMs);
+    scaleSaveTimer.callback = [this] { writeScaleFile(); };
+}
+
+EditorShell::~EditorShell()
+{
+    uiBeatTimer.stopTimer();
+    scaleSaveTimer.stopTimer();
+    core::DiagLog::get().editorClosed();
+    writeScaleFile();
+
+    removeMouseListener (this);
+    setLookAndFeel (nullptr);
+    bypassAttachment.reset();
+    corner.reset();
+}
+
+void EditorShell::buildCanvas()
+{
+    tooltipLayer.setAlwaysOnTop (true);
+    tooltipLayer.setInterceptsMouseClicks (false, false);
+
+    addAndMakeVisible (content);
+    content.setBounds (0, 0, designWidth, designHeight);
+
+    content.addChildComponent (headerBar);
+    content.addAndMakeVisible (body);
+    content.addChildComponent (scrim);
+    content.addChildComponent (bottomBar);
+    content.addChildComponent (presetPanel);
+    content.addChildComponent (tooltipLayer);
+
+    headerBar.setVisible (headerHeight > 0);
+    bottomBar.setVisible (footerHeight > 0);
+
+    headerBar.setBounds (0, 0, designWidth, headerHeight);
+    body.setBounds (0, headerHeight, designWidth, juce::jmax (0, designHeight - headerHeight - footerHeight));
+    bottomBar.setBounds (0, designHeight - footerHeight, designWidth, footerHeight);
+    presetPanel.setBounds (designWidth / 2 - 145, headerHeight + 6, 290, 260);
+    layOutScrim();
+}
+
+void EditorShell::connectChildren()
+{
+    headerBar.onPresetClicked = [this]
+    {
+        presetPanel.setVisible (!presetPanel.isVisible());
+        if (presetPanel.isVisible())
+            presetPanel.toFront (false);
+    };
+    headerBar.onHelpClicked = [this] { tooltipLayer.setHelpMode (!tooltipLayer.isHelpMode()); };
+    headerBar.onScaleChosen = [this] (float scale)
+    { setSize ((int) ((float) designWidth * scale), (int) ((float) designHeight * scale)); };
+    headerBar.onLanguageChosen = [this] (i18n::Lang lang) { setLanguage (lang); };
+    presetPanel.onDismiss = [this] { presetPanel.setVisible (false); };
+}
+
+void EditorShell::attachToBypass()
+{
+    auto* bypass = dynamic_cast<juce::RangedAudioParameter*> (processor.getBypassParameter());
+    if (bypass == nullptr)
+        return;
+
+    bypassAttachment = std::make_unique<juce::ParameterAttachment> (
+        *bypass, [this] (float value) { scrim.setVisible (value > 0.5f); }, nullptr);
+    bypassAttachment->sendInitialUpdate();
+}
+
+void EditorShell::setUpResizing()
+{
+    layoutInProgress = true;
+
+    setResizable (true, false);
+    setResizeLimits ((int) ((float) designWidth * EditorSettingsFiles::minScale),
+                     (int) ((float) designHeight * EditorSettingsFiles::minScale),
+                     (int) ((float) designWidth * EditorSettingsFiles::maxScale),
+                     (int) ((float) designHeight * EditorSettingsFiles::maxScale));
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+
+    corner = std::make_unique<Corner> (this, getConstrainer(), &theme);
+    addAndMakeVisible (*corner);
+
+    layoutInProgress = false;
+}
+
+//==============================================================================
+void EditorShell::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    if (layoutInProgress || w < 1 || h < 1)
+        return;
+
+    content.setTransform (
+        juce::AffineTransform::scale ((float) w / (float) designWidth, (float) h / (float) designHeight));
+    processor.getStateManager().setEditorScale ((float) w / (float) designWidth);
+    scaleSaveTimer.startTimer (scaleSaveDelayMs);
+
+    if (corner != nullptr)
+        corner->setBounds (w - 18, h - 18, 16, 16);
+}
+
+void EditorShell::paint (juce::Graphics& g)
+{
+    if (face != nullptr)
+    {
+        face->paint (g, getLocalBounds());
+        return;
+    }
+
+    g.fillAll (theme.background);
+    grain.draw (g, getLocalBounds(), theme.grainAmount, 0x5EEDA110);
+}
+
+//==============================================================================
+void EditorShell::setFace (Face* newFace)
+{
+    face = newFace;
+    layOutScrim();
+    repaint();
+}
+
+void EditorShell::layOutScrim()
+{
+    // With a face the whole plate dims, the panel above it stays bright; without one only the
+    // body dims, so the bypass switch in the bottom bar stays bright.
+    if (face != nullptr)
+    {
+        scrim.setBounds (0, 0, designWidth, designHeight);
+        scrim.toBehind (&presetPanel);
+    }
+    else
+    {
+        scrim.setBounds (body.getBounds());
+        scrim.toBehind (&bottomBar);
+    }
+}
+
+//==============================================================================
+void EditorShell::setLanguage (i18n::Lang lang)
+{
+    language = lang;
+    headerBar.setLanguage (lang);
+    tooltipLayer.setLanguage (lang);
+    EditorSettingsFiles::writeLanguage (getLanguageFile(), lang);
+    repaint();
+}
+
+juce::File EditorShell::getScaleFile() const
+{
+    return EditorSettingsFiles::scaleFile (processor.getConfig());
+}
+
+juce::File EditorShell::getLanguageFile() const
+{
+    return EditorSettingsFiles::languageFile (processor.getConfig());
+}
+
+void EditorShell::writeScaleFile()
+{
+    if (getWidth() > 0)
+        EditorSettingsFiles::writeScale (getScaleFile(), (float) getWidth() / (float) designWidth);
+}
+
+//==============================================================================
+void EditorShell::mouseEnter (const juce::MouseEvent& e)
+{
+    auto* hovered = e.eventComponent;
+    if (hovered == nullptr)
+        return;
+
+    auto key = hovered->getProperties()["qvTooltip"].toString();
+    if (key.isEmpty() && hovered->getParentComponent() != nullptr)
+        key = hovered->getParentComponent()->getProperties()["qvTooltip"].toString();
+
+    if (key.isNotEmpty())
+        tooltipLayer.requestTip (*hovered, key);
+    else
+        tooltipLayer.hideSoon();
+}
+
+void EditorShell::mouseExit (const juce::MouseEvent&)
+{
+    tooltipLayer.hideSoon();
+}
+
+void EditorShell::mouseDown (const juce::MouseEvent& e)
+{
+    tooltipLayer.hideSoon();
+
+    // A click anywhere but in the panel or the header bar closes the panel; the header's preset
+    // box toggles it itself.
+    if (presetPanel.isVisible() && !isInsideOrIs (e.eventComponent, presetPanel) &&
+        !isInsideOrIs (e.eventComponent, headerBar))
+        presetPanel.setVisible (false);
+}
+
+bool EditorShell::isInsideOrIs (const juce::Component* component, const juce::Component& ancestor) const
+{
+    return component != nullptr && (component == &ancestor || ancestor.isParentOf (component));
+}
+
+} // namespace qv::gui

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "../core/ProcessorBase.h"
+#include "BottomBar.h"
+#include "GrainTexture.h"
+#include "HeaderBar.h"
+#include "LookAndFeel.h"
+#include "PresetPanel.h"
+#include "Theme.h"
+#include "TooltipLayer.h"
+#include "Translations.h"
+#include "qv_Typography.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace qv::gui
+{
+
+/** The plug-in window every product editor derives from.
+
+    It lays out a fixed design-size canvas (header bar on top, bottom bar at the foot, the product's
+    control area `body` between them) once, and scales that canvas as a whole with one transform when
+    the window is resized, keeping the design's aspect ratio between 75 % and 200 %. It remembers the
+    scale (per product) and the interface language (per maker) in two small text files, dims the
+    controls while the plug-in is bypassed, routes hover events to the tooltip layer, opens and closes
+    the preset panel, beats the watchdog's user-interface heartbeat and logs its opening and closing.
+
+    A skin may take over the whole background by installing a Face. */
+class EditorShell : public juce::AudioProcessorEditor
+{
+public:
+    /** A skin's background, painted instead of the shell's own over the whole window. */
+    class Face
+    {
+    public:
+        virtual ~Face() = default;
+        virtual void paint (juce::Graphics& g, juce::Rectangle<int> area) = 0;
+    };
+
+    /** Dims what lies under it while the plug-in is bypassed; never takes a click. */
+    class Scrim : public juce::Component
+    {
+    public:
+        explicit Scrim (const Theme* theme);
+        ~Scrim() override;
+        void paint (juce::Graphics& g) override;
+
+        const Theme* theme;
+
+        /** Set by a skin; fully transparent means the theme's translucent background. */
+        juce::Colour colour{0x00000000};
+    };
+
+    /** The resize grip in the window's bottom-right corner. */
+    class Corner : public juce::ResizableCornerComponent
+    {
+    public:
+        Corner (juce::Component* shell, juce::ComponentBoundsConstrainer* boundsConstrainer,
+                const Theme* theme);
+        ~Corner() override;
+        void paint (juce::Graphics& g) override;
+
+        const Theme* theme;
+
+        /** Cleared by a skin that draws its own grip; the corner still resizes. */
+        bool drawGrip = true;
+    };
+
+    /** Tells the freeze watchdog every 500 ms that the message thread is alive. */
+    class UiBeatTimer : public juce::Timer
+    {
+    public:
+        void timerCallback() override;
+    };
+
+    /** Runs its callback once, when it has not been restarted for its interval. */
+    class DebounceTimer : public juce::Timer
+    {
+    public:
+        void timerCallback() override;
+        std::function<void()> callback;
+    };
+
+    static constexpr int uiBeatIntervalMs = 500;
+    static constexpr int scaleSaveDelayMs = 600;
+
+    EditorShell (core::ProcessorBase& processor, Theme theme, int designWidth, int designHeight);
+    ~EditorShell() override;
+
+    /** Installs (or with null removes) the skin's background; re-lays the scrim and repaints. */
+    void setFace (Face* newFace);
+    Face* getFace() const noexcept { return face; }
+
+    /** Switches the interface language and remembers it in the language file. */
+    void setLanguage (i18n::Lang lang);
+    i18n::Lang getLanguage() const noexcept { return language; }
+
+    /** The files the shell reads and writes (invalid when the application-data folder is unknown). */
+    juce::File getScaleFile() const;
+    juce::File getLanguageFile() const;
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    core::ProcessorBase& processor;
+    const Theme theme;
+
+private:
+    std::shared_ptr<TypefaceCache> typefaces;
+    LookAndFeel lookAndFeel;
+
+public:
+    const int designWidth;
+    const int designHeight;
+    const int headerHeight = 56;
+
+private:
+    GrainTexture grain;
+
+public:
+    const int footerHeight = 44;
+
+private:
+    bool layoutInProgress = false;
+    UiBeatTimer uiBeatTimer;
+    DebounceTimer scaleSaveTimer;
+    juce::Component content;
+
+public:
+    juce::Component body;
+    Scrim scrim{&theme};
+    HeaderBar headerBar;
+    BottomBar bottomBar;
+    PresetPanel presetPanel;
+    TooltipLayer tooltipLayer;
+
+private:
+    Face* face = nullptr;
+
+public:
+    std::unique_ptr<Corner> corner;
+
+private:
+    std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+    i18n::Lang language = i18n::Lang::english;
+
+    void buildCanvas();
+    void connectChildren();
+    void attachToBypass();
+    void setUpResizing();
+    void layOutScrim();
+    void writeScaleFile();
+    bool isInsideOrIs (const juce::Component* component, const juce::Component& ancestor) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorShell)
+};
+
+} // namespace qv::gui
