@@ -120,6 +120,12 @@ bool LevelMetersView::tick (double nowMs)
             channel.holdDb = newPeak;
             channel.holdTime = nowMs;
         }
+        else if (newPeak >= channel.holdDb - repaintStep)
+        {
+            // The peak is still at the held level (within what the view shows): keep holding, so a
+            // steady signal does not let the line drop for a tick every 1.5 s.
+            channel.holdTime = nowMs;
+        }
         else if (nowMs - channel.holdTime > holdMs)
         {
             channel.holdDb = juce::jmax (channel.holdDb - peakFall, floor);

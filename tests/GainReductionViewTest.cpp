@@ -1,0 +1,217 @@
+#include "ViewTestSupport.h"
+
+#include "core/MeterFeed.h"
+#include "gui/porzellan/GainReductionView.h"
+
+#include <limits>
+
+using qv::core::MeterFeed;
+using qv::gui::porzellan::Front;
+using qv::gui::porzellan::GainReductionView;
+
+namespace
+{
+constexpr juce::uint32 goldArgb = 0xFFCDA676;
+constexpr double tickMs = 33.0;
+
+/** The "gr" window of the embedded layout over a meter feed, on a simulated clock. */
+struct GrFixture
+{
+    explicit GrFixture (const juce::String& windowJson = {})
+        : layout (windowJson.isEmpty() ? viewtest::embeddedLayout() : viewtest::layoutWithWindow (windowJson))
+        , view (layout, windowJson.isEmpty() ? *layout.window ("gr") : layout.windows.front(),
+                feed.gainReductionDb)
+    {
+        viewtest::placeInBody (view);
+        view.restartClock (now);
+    }
+
+    /** One block's reduction, as the signal path publishes it. */
+    void publish (float db)
+    {
+        qv::core::meter::lowerTo (feed.gainReductionDb[0], db);
+        qv::core::meter::lowerTo (feed.gainReductionDb[1], db);
+    }
+
+    bool tick (double ms = tickMs) { return view.tick (now += ms); }
+
+    /** Ticks for a while; how many of them asked for a repaint. */
+    int run (double seconds)
+    {
+        int repaints = 0;
+        for (double t = 0.0; t < seconds * 1000.0 - 1e-6; t += tickMs)
+            repaints += tick() ? 1 : 0;
+        return repaints;
+    }
+
+    float barLength() const
+    {
+        const auto image = viewtest::render (const_cast<GainReductionView&> (view));
+        const auto bar = layout.toBase (juce::Rectangle<float> (648, 84, 8, 188)) - view.getOrigin();
+        int rows = 0;
+        for (int y = (int) bar.getY(); y < (int) bar.getBottom() + 1; ++y)
+            rows += viewtest::pixel (image, bar.getCentreX(), (float) y + 0.5f).getAlpha() > 128 ? 1 : 0;
+        return (float) rows;
+    }
+
+    MeterFeed feed;
+    Front::Data layout;
+    GainReductionView view;
+    double now = 1000.0;
+};
+
+float deepest (const std::vector<float>& history)
+{
+    return *std::min_element (history.begin(), history.end());
+}
+} // namespace
+
+TEST (GainReductionView, ABlockOfReductionJumpsInRecoversAtFortyDbPerSecondAndScrollsAway)
+{
+    GrFixture f;
+    f.publish (-12.0f);
+    EXPECT_TRUE (f.tick());
+    EXPECT_FLOAT_EQ (f.view.getDisplayDb(), -12.0f);
+
+    // The bar hangs from the top of [648, 84, 656, 272] and is 12/24 of its height.
+    const auto barHeight = f.layout.toBase (juce::Rectangle<float> (648, 84, 8, 188)).getHeight();
+    EXPECT_NEAR (f.barLength(), barHeight / 2, 1.0f);
+    const auto image = viewtest::render (f.view);
+    const auto bar = f.layout.toBase (juce::Rectangle<float> (648, 84, 8, 188)) - f.view.getOrigin();
+    EXPECT_TRUE (viewtest::looksLike (viewtest::pixel (image, bar.getCentreX(), bar.getY() + barHeight / 4),
+                                      juce::Colour (goldArgb), 230));
+    viewtest::writePicture (f.view, f.layout, "gr-minus-12-first-tick");
+
+    // 1.32 dB back per 33 ms tick: -0.12 dB after nine more ticks, 0 after ten (0.33 s).
+    for (int i = 0; i < 9; ++i)
+        f.tick();
+    EXPECT_NEAR (f.view.getDisplayDb(), -0.12f, 1e-3f);
+    f.tick();
+    EXPECT_FLOAT_EQ (f.view.getDisplayDb(), 0.0f);
+    EXPECT_FLOAT_EQ (f.barLength(), 0.0f);
+
+    // The spike is in the history, scrolls left, and has left the 200 samples (4 s) after 4.4 s.
+    EXPECT_NEAR (deepest (f.view.getHistory()), -12.0f, 1e-4f);
+    f.run (1.0);
+    viewtest::writePicture (f.view, f.layout, "gr-spike-after-1.3s");
+    EXPECT_NEAR (deepest (f.view.getHistory()), -12.0f, 1e-4f);
+    f.run (3.1);
+    EXPECT_FLOAT_EQ (deepest (f.view.getHistory()), 0.0f);
+}
+
+TEST (GainReductionView, StopsRepaintingOnceTheVisibleHistoryIsIdle)
+{
+    GrFixture f;
+
+    // A fresh view does not repaint until something happens.
+    EXPECT_EQ (f.run (3.0), 0);
+
+    f.publish (-12.0f);
+    f.feed.gainReductionDb[1].store (0.0f); // leave the "max" readout out of this
+    int ticks = 0;
+    while (f.tick())
+        ++ticks;
+
+    // Ten ticks below 0, then one repaint per sample-pushing tick until 200 of them were idle.
+    EXPECT_EQ (ticks, 10 + 200);
+    EXPECT_EQ (f.run (10.0), 0);
+}
+
+TEST (GainReductionView, KeepsTheDeepestReductionSampledAtItsOwnRate)
+{
+    GrFixture f;
+
+    // A stalled message thread advances the history by at most 100 ms: five samples at 50 Hz.
+    f.publish (-6.0f);
+    f.tick (5000.0);
+    auto history = f.view.getHistory();
+    EXPECT_EQ (std::count (history.begin(), history.end(), -6.0f), 5);
+
+    // Jittery ticks still give 50 samples per second.
+    GrFixture g;
+    g.publish (-20.0f);
+    const double gaps[] = {10.0, 45.0, 3.0, 60.0, 22.0, 20.0, 40.0, 5.0}; // 205 ms
+    double total = 0.0;
+    for (const auto gap : gaps)
+    {
+        g.tick (gap);
+        total += gap;
+    }
+    history = g.view.getHistory();
+    const auto written = std::count_if (history.begin(), history.end(), [] (float v) { return v < 0.0f; });
+    EXPECT_EQ (written, (long) (total / 20.0));
+
+    // Hostile readings: not-a-number is no reduction, minus infinity is deep but still recovers.
+    GrFixture h;
+    h.feed.gainReductionDb[0].store (std::numeric_limits<float>::quiet_NaN());
+    h.tick();
+    EXPECT_FLOAT_EQ (h.view.getDisplayDb(), 0.0f);
+    h.feed.gainReductionDb[0].store (-std::numeric_limits<float>::infinity());
+    h.tick();
+    EXPECT_TRUE (std::isfinite (h.view.getDisplayDb()));
+    h.run (6.0);
+    EXPECT_FLOAT_EQ (h.view.getDisplayDb(), 0.0f);
+}
+
+TEST (GainReductionView, MaxReadoutShowsTheDeepestReductionUntilAClick)
+{
+    GrFixture f;
+    EXPECT_EQ (f.view.maxText(), "0.0 dB");
+
+    f.feed.gainReductionDb[1].store (-0.04f);
+    EXPECT_EQ (f.view.maxText(), "0.0 dB");
+
+    f.publish (-3.2f);
+    EXPECT_EQ (f.view.maxText(), "-3.2 dB");
+    EXPECT_TRUE (f.tick());
+
+    // Slot 1 keeps the deepest value while slot 0 is taken every tick.
+    f.publish (-1.0f);
+    f.run (1.0);
+    EXPECT_EQ (f.view.maxText(), "-3.2 dB");
+    viewtest::writePicture (f.view, f.layout, "gr-max-readout");
+
+    viewtest::click (f.view);
+    EXPECT_FLOAT_EQ (f.feed.gainReductionDb[1].load(), 0.0f);
+    EXPECT_EQ (f.view.maxText(), "0.0 dB");
+
+    // The readout alone changing is reason enough to repaint.
+    f.run (10.0);
+    f.feed.gainReductionDb[1].store (-2.0f);
+    EXPECT_TRUE (f.tick());
+    EXPECT_FALSE (f.tick());
+}
+
+TEST (GainReductionView, HistoryLengthAndRangeComeFromTheLayout)
+{
+    struct Row
+    {
+        const char* history;
+        int points;
+    };
+
+    const Row rows[] = {
+        {R"({"points":3})", 8}, {R"({"points":10000})", 4096}, {R"({"points":64.9})", 64}, {"7", 200}};
+
+    for (const auto& row : rows)
+    {
+        GrFixture f (
+            juce::String (R"({"id":"gr","box":[278,66,676,306],"plot":[312,84,632,272],"history":)") +
+            row.history + "}");
+        EXPECT_EQ (f.view.getNumPoints(), row.points) << row.history;
+    }
+
+    // A zero range maps every value to the top edge and never draws the bar.
+    GrFixture flat (R"({"id":"gr","box":[278,66,676,306],"plot":[312,84,632,272],"y_range_db":[0,0],
+                        "bar":[648,84,656,272],"bar_color":"gold"})");
+    EXPECT_FLOAT_EQ (flat.view.frac (-12.0f), 0.0f);
+    flat.publish (-12.0f);
+    flat.tick();
+    EXPECT_FLOAT_EQ (flat.barLength(), 0.0f);
+
+    GrFixture normal;
+    EXPECT_FLOAT_EQ (normal.view.frac (0.0f), 0.0f);
+    EXPECT_FLOAT_EQ (normal.view.frac (-6.0f), 0.25f);
+    EXPECT_FLOAT_EQ (normal.view.frac (-24.0f), 1.0f);
+    EXPECT_FLOAT_EQ (normal.view.frac (-40.0f), 1.0f);
+}
