@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace qv::gui::porzellan
+{
+
+/** The image operations behind the plate and the knob's soft masks: conversion to plain software
+    RGB, Lanczos-3 resampling of a whole image or of one area of it, pixel copies between images and
+    a Gaussian blur of a single-channel mask.
+
+    The resampler computes every destination pixel from the source alone, so re-filtering an area
+    of a scaled image gives exactly the pixels a full resample would give there. */
+struct ImageFilters
+{
+    /** The Lanczos-3 taps of one destination pixel: source indices first, first + 1, ... */
+    struct Weights
+    {
+        int first = 0;
+        std::vector<float> weights;
+    };
+
+    /** A new software RGB image of the same size with the source drawn into it unscaled; an
+        invalid image for an invalid source. */
+    static juce::Image toSoftwareRgb (const juce::Image& source);
+
+    /** The normalised Lanczos-3 taps of destination index i when sourceSize pixels are scaled to
+        destSize; widened by the scale factor when shrinking. Empty for sizes below 1. */
+    static Weights lanczosWeights (int i, int sourceSize, int destSize);
+
+    /** Rewrites the area of the destination (clipped to it) with the Lanczos-resampled source.
+        Images of equal size are copied 1:1. Alpha, where the destination has it, becomes 255. */
+    static void resampleInto (const juce::Image& source, juce::Image& destination, juce::Rectangle<int> area);
+
+    /** A new software RGB image of max (width, 1) x max (height, 1) resampled from the source. */
+    static juce::Image resample (const juce::Image& source, int width, int height);
+
+    /** Copies the rectangle (clipped to both images) 1:1. Images of different pixel formats are
+        converted through premultiplied ARGB; single-channel pixels become grey with their alpha. */
+    static void copyRegion (const juce::Image& source, juce::Image& destination, juce::Rectangle<int> area);
+
+    /** Blurs a single-channel image in place with a Gaussian of the given sigma (pixels). Taps
+        outside the image count as 0, so a mask fades towards the image border. Nothing happens
+        for a missing image, another pixel format or sigma below 0.05. */
+    static void gaussianBlur (juce::Image& mask, float sigma);
+};
+
+} // namespace qv::gui::porzellan

@@ -1,0 +1,311 @@
+#include "Plate.h"
+
+#include "ImageFilters.h"
+
+#include <cmath>
+
+namespace qv::gui::porzellan
+{
+
+namespace
+{
+/** Halves go to the even neighbour, the way the plate checker rounds its boxes too. */
+int roundHalfEven (double value)
+{
+    return (int) std::nearbyint (value);
+}
+
+juce::Image nativeCopy (const juce::Image& scaled)
+{
+    juce::Image native (juce::Image::RGB, scaled.getWidth(), scaled.getHeight(), false,
+                        juce::NativeImageType());
+    ImageFilters::copyRegion (scaled, native, scaled.getBounds());
+    return native;
+}
+
+/** The device pixels of the scaled image (extent `scaledSize`) that a change of the plate's
+    pixels from `begin` to `end` can reach: three filter radii around them plus a guard. */
+juce::Range<int> reach (int begin, int end, int plateSize, int scaledSize)
+{
+    const auto b = (double) plateSize / (double) scaledSize;
+    const auto m = 3.0 * std::max (b, 1.0);
+    const auto from = std::max ((int) std::floor ((begin - m) / b - 0.5) - 1, 0);
+    const auto to = std::min ((int) std::ceil ((end + m) / b - 0.5) + 2, scaledSize);
+    return {from, std::max (from, to)};
+}
+} // namespace
+
+Plate::Plate (const juce::Image& photo0, const juce::Image& photo1, juce::Point<float> design)
+    : plate0 (ImageFilters::toSoftwareRgb (photo0))
+    , plate1 (ImageFilters::toSoftwareRgb (photo1))
+    , designSize (design)
+    , clock ([] { return juce::Time::getMillisecondCounter(); })
+{
+    if (plate0.isValid() && plate1.isValid() && plate0.getBounds() != plate1.getBounds())
+        plate1 = ImageFilters::resample (plate1, plate0.getWidth(), plate0.getHeight());
+
+    if (plate0.isValid())
+        composite = plate0.createCopy();
+}
+
+Plate::~Plate()
+{
+    stopTimer();
+}
+
+void Plate::setStateBox (const juce::String& name, juce::Rectangle<float> designRect)
+{
+    juce::Rectangle<int> pixels;
+
+    if (plate0.isValid() && designSize.x > 0.0f && designSize.y > 0.0f)
+    {
+        const auto sx = plate0.getWidth() / (double) designSize.x;
+        const auto sy = plate0.getHeight() / (double) designSize.y;
+        const auto x0 = std::max (roundHalfEven (designRect.getX() * sx), 0);
+        const auto y0 = std::max (roundHalfEven (designRect.getY() * sy), 0);
+        const auto x1 = std::min (roundHalfEven (designRect.getRight() * sx), plate0.getWidth());
+        const auto y1 = std::min (roundHalfEven (designRect.getBottom() * sy), plate0.getHeight());
+
+        if (x1 >= x0 && y1 >= y0)
+            pixels = {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    if (auto* box = findStateBox (name))
+    {
+        box->design = designRect;
+        box->pixels = pixels;
+        box->applied = !box->on;
+        return;
+    }
+
+    stateBoxes.push_back ({name, designRect, pixels, false, false});
+}
+
+Plate::StateBox* Plate::findStateBox (const juce::String& name)
+{
+    for (auto& box : stateBoxes)
+        if (box.name == name)
+            return &box;
+
+    return nullptr;
+}
+
+void Plate::setClock (Clock newClock)
+{
+    if (newClock)
+        clock = std::move (newClock);
+}
+
+juce::Image Plate::getCachedImage (int width, int height) const
+{
+    for (const auto& entry : cache)
+        if (entry.width == width && entry.height == height && entry.scaled.isValid())
+            return entry.scaled;
+
+    return {};
+}
+
+void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    auto w = std::max (juce::roundToInt ((float) area.getWidth() * scale), 1);
+    auto h = std::max (juce::roundToInt ((float) area.getHeight() * scale), 1);
+
+    // A device size beyond any real screen is served stretched from a smaller image.
+    const auto oversized = (double) w * (double) h > (double) maxImagePixels;
+
+    if (oversized)
+    {
+        const auto shrink = std::sqrt ((double) maxImagePixels / ((double) w * (double) h));
+        w = std::max ((int) (w * shrink), 1);
+        h = std::max ((int) (h * shrink), 1);
+    }
+
+    applyStateBoxes();
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+
+    const auto draw = [&] (const CacheEntry& entry)
+    {
+        if (oversized)
+            drawStretched (g, entry.native, area);
+        else
+            drawExact (g, entry.native, area, scale);
+    };
+
+    if (auto* entry = findEntry (w, h))
+    {
+        touch (*entry);
+        draw (*entry);
+        return;
+    }
+
+    const auto now = clock();
+
+    if (area.getWidth() != lastAreaSize.x || area.getHeight() != lastAreaSize.y)
+    {
+        lastAreaSize = {area.getWidth(), area.getHeight()};
+        lastAreaChange = now;
+    }
+
+    if (now - lastAreaChange < 250)
+    {
+        const CacheEntry* newest = nullptr;
+
+        for (const auto& entry : cache)
+            if (entry.scaled.isValid() && (newest == nullptr || entry.lastUse > newest->lastUse))
+                newest = &entry;
+
+        if (newest != nullptr)
+        {
+            drawStretched (g, newest->native, area);
+            pending = {w, h};
+            startTimer (260);
+            return;
+        }
+    }
+
+    draw (entryFor (w, h));
+}
+
+void Plate::timerCallback()
+{
+    stopTimer();
+
+    if (clock() - lastAreaChange < 240)
+    {
+        startTimer (120);
+        return;
+    }
+
+    if (pending.x >= 1 && pending.y >= 1)
+    {
+        entryFor (pending.x, pending.y);
+        pending = {};
+
+        if (onRepaint)
+            onRepaint();
+    }
+}
+
+void Plate::applyStateBoxes()
+{
+    if (!plate0.isValid() || !plate1.isValid())
+        return;
+
+    for (auto& box : stateBoxes)
+    {
+        if (box.on == box.applied)
+            continue;
+
+        box.applied = box.on;
+
+        if (box.pixels.getWidth() < 1 || box.pixels.getHeight() < 1)
+            continue;
+
+        ImageFilters::copyRegion (box.on ? plate1 : plate0, composite, box.pixels);
+
+        for (auto& entry : cache)
+            if (entry.scaled.isValid())
+                refilter (entry, box.pixels);
+    }
+
+    for (auto& entry : cache)
+        if (entry.scaled.isValid() && !entry.native.isValid())
+            entry.native = nativeCopy (entry.scaled);
+}
+
+void Plate::refilter (CacheEntry& entry, juce::Rectangle<int> box)
+{
+    juce::Rectangle<int> area;
+
+    if (entry.width == composite.getWidth() && entry.height == composite.getHeight())
+    {
+        area = box;
+        ImageFilters::copyRegion (composite, entry.scaled, area);
+    }
+    else
+    {
+        const auto cols = reach (box.getX(), box.getRight(), composite.getWidth(), entry.width);
+        const auto rows = reach (box.getY(), box.getBottom(), composite.getHeight(), entry.height);
+        area = {cols.getStart(), rows.getStart(), cols.getLength(), rows.getLength()};
+        ImageFilters::resampleInto (composite, entry.scaled, area);
+    }
+
+    // The blitted copy takes the same few pixels rather than being rebuilt whole.
+    if (entry.native.isValid())
+        ImageFilters::copyRegion (entry.scaled, entry.native, area);
+}
+
+Plate::CacheEntry* Plate::findEntry (int width, int height)
+{
+    for (auto& entry : cache)
+        if (entry.width == width && entry.height == height && entry.scaled.isValid())
+            return &entry;
+
+    return nullptr;
+}
+
+Plate::CacheEntry& Plate::entryFor (int width, int height)
+{
+    if (auto* existing = findEntry (width, height))
+        return *existing;
+
+    auto* victim = &cache[0];
+
+    for (auto& entry : cache)
+    {
+        if (!entry.scaled.isValid())
+        {
+            victim = &entry;
+            break;
+        }
+
+        if (entry.lastUse < victim->lastUse)
+            victim = &entry;
+    }
+
+    victim->width = width;
+    victim->height = height;
+    victim->native = {};
+
+    if (!composite.isValid())
+    {
+        victim->scaled = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        victim->scaled.clear (victim->scaled.getBounds(), juce::Colour (fallbackColour));
+    }
+    else if (width == composite.getWidth() && height == composite.getHeight())
+    {
+        victim->scaled = composite.createCopy();
+    }
+    else
+    {
+        victim->scaled = ImageFilters::resample (composite, width, height);
+    }
+
+    victim->native = nativeCopy (victim->scaled);
+    touch (*victim);
+    return *victim;
+}
+
+void Plate::touch (CacheEntry& entry)
+{
+    entry.lastUse = ++useCounter;
+}
+
+void Plate::drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float scale)
+{
+    // One image pixel per device pixel: the remaining transform is a translation, which blits.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image,
+                            juce::AffineTransform::scale (1.0f / scale).translated (area.getPosition()));
+}
+
+void Plate::drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
+{
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    g.drawImage (image, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+} // namespace qv::gui::porzellan

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "gui/EditorShell.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace qv::gui::porzellan
+{
+
+/** The photographed front plate as the editor's background.
+
+    Two photographs of the same plate exist: plate0 with every indicator at rest and plate1 with
+    every indicator lit. The plate keeps a composite that is plate0 everywhere except inside the
+    state boxes that are on, which show plate1. It scales the composite to the editor's device
+    pixels with a Lanczos-3 filter and keeps the result for the two most recently used sizes, so
+    painting is a 1:1 blit. A state change re-filters only the pixels the changed box can reach;
+    during a live resize the last image is stretched and the exact one is built once the size has
+    stopped changing for about a quarter of a second. */
+class Plate : public EditorShell::Face, public juce::Timer
+{
+public:
+    struct StateBox
+    {
+        juce::String name;
+        juce::Rectangle<float> design; // design pixels of the layout
+        juce::Rectangle<int> pixels;   // the same rectangle in plate pixels
+        bool on = false;
+        bool applied = false; // which photograph the composite shows inside the box
+    };
+
+    /** Milliseconds of a monotonic counter; replaceable so that timing can be simulated. */
+    using Clock = std::function<juce::uint32()>;
+
+    /** plate1 is resampled to plate0's size if they differ. Either image may be missing. */
+    Plate (const juce::Image& plate0, const juce::Image& plate1, juce::Point<float> designSize);
+    ~Plate() override;
+
+    /** Adds a box, or moves an existing one (it is then re-applied at the next paint). */
+    void setStateBox (const juce::String& name, juce::Rectangle<float> designRect);
+
+    /** The first box of that name, or null. Setting `on` takes effect at the next paint. */
+    StateBox* findStateBox (const juce::String& name);
+    const std::vector<StateBox>& getStateBoxes() const noexcept { return stateBoxes; }
+
+    /** Called when a deferred exact image has become ready and the background should be repainted. */
+    std::function<void()> onRepaint;
+
+    /** Fills the area (the editor's whole bounds, logical pixels) with the plate. */
+    void paint (juce::Graphics& g, juce::Rectangle<int> area) override;
+
+    void timerCallback() override;
+
+    void setClock (Clock newClock);
+
+    /** The composite at plate size (plate0 with the applied boxes from plate1); invalid without plate0. */
+    const juce::Image& getComposite() const noexcept { return composite; }
+
+    /** The cached software image for that device size, or an invalid image. */
+    juce::Image getCachedImage (int width, int height) const;
+
+    /** The device size the timer will build; width 0 when nothing is pending. */
+    juce::Point<int> getPendingSize() const noexcept { return pending; }
+
+    /** Fallback fill without a photograph. */
+    static constexpr juce::uint32 fallbackColour = 0xFFB9E3D4;
+
+    /** Largest device image the plate builds; bigger targets are drawn stretched from it. */
+    static constexpr int maxImagePixels = 40 * 1024 * 1024;
+
+private:
+    struct CacheEntry
+    {
+        int width = 0, height = 0;
+        juce::Image scaled, native;
+        juce::uint32 lastUse = 0;
+    };
+
+    void applyStateBoxes();
+    void refilter (CacheEntry& entry, juce::Rectangle<int> box);
+    CacheEntry& entryFor (int width, int height);
+    CacheEntry* findEntry (int width, int height);
+    void touch (CacheEntry& entry);
+    static void drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
+                           float scale);
+    static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
+
+    juce::Image plate0, plate1, composite;
+    juce::Point<float> designSize;
+    std::vector<StateBox> stateBoxes;
+    std::array<CacheEntry, 2> cache;
+    juce::uint32 useCounter = 0;
+    juce::Point<int> lastAreaSize;
+    juce::uint32 lastAreaChange = 0;
+    juce::Point<int> pending;
+    Clock clock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Plate)
+};
+
+} // namespace qv::gui::porzellan

@@ -1,0 +1,439 @@
+#include "gui/porzellan/Plate.h"
+#include "gui/porzellan/FrontData.h"
+#include "gui/porzellan/ImageFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using qv::gui::porzellan::FrontData;
+using qv::gui::porzellan::ImageFilters;
+using qv::gui::porzellan::Plate;
+
+namespace
+{
+juce::Image noise (int width, int height, juce::int64 seed)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random random (seed);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (auto y = 0; y < height; ++y)
+        for (auto x = 0; x < width; ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+
+    return image;
+}
+
+/** Largest difference of any colour channel inside the rectangle (the whole image when empty). */
+int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+
+    if (area.isEmpty())
+        area = a.getBounds();
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int worst = 0;
+
+    for (auto y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto ca = da.getPixelColour (x, y), cb = db.getPixelColour (x, y);
+            worst =
+                std::max ({worst, std::abs (ca.getRed() - cb.getRed()),
+                           std::abs (ca.getGreen() - cb.getGreen()), std::abs (ca.getBlue() - cb.getBlue())});
+        }
+    }
+
+    return worst;
+}
+
+/** Largest difference outside the rectangle. */
+int maxDifferenceOutside (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> hole)
+{
+    auto copyA = a.createCopy(), copyB = b.createCopy();
+    copyA.clear (hole);
+    copyB.clear (hole);
+    return maxDifference (copyA, copyB);
+}
+
+juce::Image paintPlate (Plate& plate, juce::Rectangle<int> area, float scale)
+{
+    juce::Image out (juce::Image::RGB, juce::roundToInt ((float) area.getWidth() * scale),
+                     juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (out);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    plate.paint (g, area);
+    return out;
+}
+
+juce::Image withBox (const juce::Image& plate0, const juce::Image& plate1, juce::Rectangle<int> box)
+{
+    auto composite = plate0.createCopy();
+    ImageFilters::copyRegion (plate1, composite, box);
+    return composite;
+}
+
+/** A plate whose clock the test moves. */
+struct SimulatedPlate
+{
+    SimulatedPlate (const juce::Image& p0, const juce::Image& p1, juce::Point<float> design)
+        : plate (p0, p1, design)
+    {
+        plate.setClock ([this] { return now; });
+    }
+
+    Plate plate;
+    juce::uint32 now = 100000;
+};
+} // namespace
+
+TEST (ImageFilters, LanczosWeightsSumToOneWithinTheirSupport)
+{
+    struct Case
+    {
+        int source, dest;
+    };
+
+    for (const auto& c : {Case{1602, 1280}, Case{1602, 2560}, Case{1602, 640}, Case{1242, 1984}, Case{7, 3},
+                          Case{3, 7}, Case{1, 4}, Case{4, 1}})
+    {
+        const auto scale = (double) c.source / c.dest;
+        const auto support = std::max (scale, 1.0);
+
+        for (const auto i : {0, c.dest / 2, c.dest - 1})
+        {
+            SCOPED_TRACE (juce::String (c.source) + " -> " + juce::String (c.dest) + " at " +
+                          juce::String (i));
+            const auto taps = ImageFilters::lanczosWeights (i, c.source, c.dest);
+            const auto n = (int) taps.weights.size();
+            ASSERT_GT (n, 0);
+            EXPECT_GE (taps.first, 0);
+            EXPECT_LE (taps.first + n, c.source);
+            EXPECT_LE (n, (int) std::ceil (6.0 * support) + 1);
+
+            double sum = 0.0;
+            const auto centre = (i + 0.5) * scale;
+
+            for (auto k = 0; k < n; ++k)
+            {
+                sum += taps.weights[(size_t) k];
+                EXPECT_LT (std::abs (taps.first + k + 0.5 - centre), 3.0 * support + 1.0);
+            }
+
+            EXPECT_NEAR (sum, 1.0, 1.0e-5);
+        }
+    }
+
+    EXPECT_TRUE (ImageFilters::lanczosWeights (0, 0, 10).weights.empty());
+    EXPECT_TRUE (ImageFilters::lanczosWeights (0, 10, 0).weights.empty());
+}
+
+TEST (ImageFilters, EqualSizesGiveADeltaAndAnExactCopy)
+{
+    const auto taps = ImageFilters::lanczosWeights (5, 12, 12);
+
+    for (size_t k = 0; k < taps.weights.size(); ++k)
+        EXPECT_NEAR (taps.weights[k], taps.first + (int) k == 5 ? 1.0f : 0.0f, 1.0e-6f);
+
+    const auto image = noise (37, 23, 1);
+    EXPECT_EQ (maxDifference (ImageFilters::resample (image, 37, 23), image), 0);
+}
+
+TEST (ImageFilters, ResamplingKeepsAFlatColourAtEverySize)
+{
+    juce::Image flat (juce::Image::RGB, 160, 124, false, juce::SoftwareImageType());
+    flat.clear (flat.getBounds(), juce::Colour (0xFFB9E3D4));
+
+    for (const auto size : {juce::Point<int> (128, 99), juce::Point<int> (320, 248),
+                            juce::Point<int> (41, 31), juce::Point<int> (1, 1), juce::Point<int> (500, 3)})
+    {
+        const auto scaled = ImageFilters::resample (flat, size.x, size.y);
+        ASSERT_EQ (scaled.getWidth(), size.x);
+        juce::Image expected (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
+        expected.clear (expected.getBounds(), juce::Colour (0xFFB9E3D4));
+        EXPECT_EQ (maxDifference (scaled, expected), 0) << size.x << " x " << size.y;
+    }
+
+    EXPECT_EQ (ImageFilters::resample (flat, 0, -3).getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+}
+
+TEST (ImageFilters, AnAreaResampledAloneMatchesTheFullResample)
+{
+    const auto source = noise (200, 150, 2);
+
+    for (const auto size :
+         {juce::Point<int> (160, 120), juce::Point<int> (400, 300), juce::Point<int> (93, 211)})
+    {
+        const auto full = ImageFilters::resample (source, size.x, size.y);
+        auto partial = full.createCopy();
+        const juce::Rectangle<int> area (size.x / 3, size.y / 4, size.x / 3, size.y / 2);
+        partial.clear (area, juce::Colours::red);
+        ImageFilters::resampleInto (source, partial, area.expanded (0, 1000)); // clipped to the image rows
+        EXPECT_EQ (maxDifference (partial, full), 0) << size.x << " x " << size.y;
+    }
+}
+
+TEST (ImageFilters, CopyRegionConvertsBetweenFormats)
+{
+    juce::Image argb (juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());
+    argb.setPixelAt (1, 1, juce::Colour (0xFF102030));
+    juce::Image rgb (juce::Image::RGB, 4, 4, true, juce::SoftwareImageType());
+    ImageFilters::copyRegion (argb, rgb, {-5, -5, 100, 100});
+    EXPECT_EQ (rgb.getPixelAt (1, 1), juce::Colour (0xFF102030));
+
+    juce::Image mask (juce::Image::SingleChannel, 4, 4, true, juce::SoftwareImageType());
+    mask.setPixelAt (2, 2, juce::Colours::white);
+    ImageFilters::copyRegion (mask, argb, {2, 2, 1, 1});
+    EXPECT_EQ (argb.getPixelAt (2, 2), juce::Colours::white);
+    EXPECT_EQ (argb.getPixelAt (1, 1), juce::Colour (0xFF102030)); // outside the rectangle
+}
+
+TEST (ImageFilters, GaussianBlurSpreadsAndFadesAtTheBorder)
+{
+    juce::Image mask (juce::Image::SingleChannel, 21, 21, true, juce::SoftwareImageType());
+    mask.setPixelAt (10, 10, juce::Colours::white);
+
+    auto untouched = mask.createCopy();
+    ImageFilters::gaussianBlur (untouched, 0.04f);
+    EXPECT_EQ (untouched.getPixelAt (10, 10).getAlpha(), 255);
+
+    ImageFilters::gaussianBlur (mask, 1.0f);
+    const auto at = [&mask] (int x, int y) { return (int) mask.getPixelAt (x, y).getAlpha(); };
+    EXPECT_NEAR (at (10, 10), 255 * 0.1592, 2); // the peak of a unit Gaussian in two dimensions
+    EXPECT_EQ (at (9, 10), at (11, 10));
+    EXPECT_EQ (at (10, 9), at (9, 10));
+    EXPECT_EQ (at (0, 0), 0);
+
+    juce::Image full (juce::Image::SingleChannel, 9, 9, false, juce::SoftwareImageType());
+    full.clear (full.getBounds(), juce::Colours::white);
+    ImageFilters::gaussianBlur (full, 1.0f);
+    EXPECT_EQ (full.getPixelAt (4, 4).getAlpha(), 255);
+    EXPECT_LT (full.getPixelAt (0, 0).getAlpha(), 255 * 0.8); // outside counts as empty
+}
+
+TEST (Plate, StateBoxPixelRectanglesRoundHalvesToEven)
+{
+    struct Case
+    {
+        juce::Rectangle<float> design;
+        juce::Rectangle<int> pixels;
+    };
+
+    // Plate 80 x 40 for a design of 40 x 20: two plate pixels per design pixel.
+    const Case cases[] = {
+        {{0.25f, 0.25f, 4.0f, 4.0f}, {0, 0, 8, 8}},     // 0.5 -> 0, 8.5 -> 8
+        {{0.75f, 0.75f, 4.0f, 4.0f}, {2, 2, 8, 8}},     // 1.5 -> 2, 9.5 -> 10
+        {{1.25f, 1.25f, 1.0f, 1.0f}, {2, 2, 2, 2}},     // 2.5 -> 2, 4.5 -> 4
+        {{-3.0f, 18.0f, 6.0f, 9.0f}, {0, 36, 6, 4}},    // clamped to the plate
+        {{30.0f, 10.0f, -2.0f, 2.0f}, {}},              // right edge left of the left edge: empty
+        {{39.0f, 19.0f, 10.0f, 10.0f}, {78, 38, 2, 2}}, // ends at the plate's edge
+    };
+
+    Plate plate (noise (80, 40, 3), noise (80, 40, 4), {40.0f, 20.0f});
+
+    for (const auto& c : cases)
+    {
+        plate.setStateBox ("box", c.design);
+        EXPECT_EQ (plate.findStateBox ("box")->pixels, c.pixels) << c.design.toString();
+    }
+
+    EXPECT_EQ (plate.getStateBoxes().size(), 1u);
+
+    Plate noDesign (noise (100, 50, 3), noise (100, 50, 4), {0.0f, 20.0f});
+    noDesign.setStateBox ("box", {1, 1, 5, 5});
+    EXPECT_TRUE (noDesign.findStateBox ("box")->pixels.isEmpty());
+    EXPECT_EQ (noDesign.findStateBox ("other"), nullptr);
+}
+
+TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
+{
+    const auto plate0 = noise (200, 160, 5), plate1 = noise (200, 160, 6);
+    SimulatedPlate p (plate0, plate1, {100.0f, 80.0f});
+    p.plate.setStateBox ("lamp", {20.0f, 20.0f, 30.0f, 20.0f});
+    p.plate.setStateBox ("other", {70.0f, 50.0f, 10.0f, 10.0f});
+    const juce::Rectangle<int> box (40, 40, 60, 40);
+    ASSERT_EQ (p.plate.findStateBox ("lamp")->pixels, box);
+
+    const auto lit = withBox (plate0, plate1, box);
+    const juce::Rectangle<int> area (0, 0, 100, 80);
+
+    // 2 is the photograph's own size (an exact copy); the others are filtered.
+    for (const auto zoom : {2.0f, 1.5f, 4.0f, 0.75f, 2.5f})
+    {
+        SCOPED_TRACE (zoom);
+        p.now += 1000;
+        EXPECT_EQ (maxDifference (paintPlate (p.plate, area, zoom),
+                                  ImageFilters::resample (plate0, juce::roundToInt (100 * zoom),
+                                                          juce::roundToInt (80 * zoom))),
+                   0);
+
+        p.plate.findStateBox ("lamp")->on = true;
+        const auto on = paintPlate (p.plate, area, zoom);
+        EXPECT_EQ (maxDifference (p.plate.getComposite(), plate1, box), 0);
+        EXPECT_EQ (maxDifferenceOutside (p.plate.getComposite(), plate0, box), 0);
+        EXPECT_EQ (maxDifference (on, ImageFilters::resample (lit, on.getWidth(), on.getHeight())), 0);
+
+        if (zoom == 2.0f)
+        {
+            EXPECT_EQ (maxDifference (on, plate1, box), 0);
+            EXPECT_EQ (maxDifferenceOutside (on, plate0, box), 0);
+        }
+
+        p.plate.findStateBox ("lamp")->on = false;
+        EXPECT_EQ (maxDifference (paintPlate (p.plate, area, zoom),
+                                  ImageFilters::resample (plate0, juce::roundToInt (100 * zoom),
+                                                          juce::roundToInt (80 * zoom))),
+                   0);
+        EXPECT_EQ (maxDifference (p.plate.getComposite(), plate0), 0);
+    }
+}
+
+TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)
+{
+    SimulatedPlate p (noise (200, 160, 7), noise (200, 160, 8), {100.0f, 80.0f});
+    const juce::Rectangle<int> area (0, 0, 100, 80);
+
+    const auto paintAt = [&] (float zoom)
+    {
+        p.now += 1000;
+        paintPlate (p.plate, area, zoom);
+    };
+
+    paintAt (1.0f);
+    paintAt (1.5f);
+    const auto first = p.plate.getCachedImage (100, 80);
+    paintAt (1.0f); // a hit: used again, not rebuilt
+    EXPECT_EQ (p.plate.getCachedImage (100, 80).getPixelData(), first.getPixelData());
+    paintAt (2.0f); // evicts 150 x 120, the least recently used
+    EXPECT_TRUE (p.plate.getCachedImage (100, 80).isValid());
+    EXPECT_FALSE (p.plate.getCachedImage (150, 120).isValid());
+    EXPECT_TRUE (p.plate.getCachedImage (200, 160).isValid());
+}
+
+TEST (Plate, LiveResizeStretchesAndBuildsTheExactImageLater)
+{
+    SimulatedPlate p (noise (200, 160, 9), noise (200, 160, 10), {100.0f, 80.0f});
+    int repaints = 0;
+    p.plate.onRepaint = [&repaints] { ++repaints; };
+
+    paintPlate (p.plate, {0, 0, 100, 80}, 1.0f); // first paint: built at once
+    EXPECT_TRUE (p.plate.getCachedImage (100, 80).isValid());
+    EXPECT_FALSE (p.plate.isTimerRunning());
+
+    p.now += 100;
+    paintPlate (p.plate, {0, 0, 110, 88}, 1.0f);
+    p.now += 100;
+    paintPlate (p.plate, {0, 0, 120, 96}, 1.0f); // last size change
+    EXPECT_FALSE (p.plate.getCachedImage (120, 96).isValid());
+    EXPECT_EQ (p.plate.getPendingSize(), juce::Point<int> (120, 96));
+    EXPECT_TRUE (p.plate.isTimerRunning());
+    EXPECT_EQ (p.plate.getTimerInterval(), 260);
+
+    struct Tick
+    {
+        juce::uint32 sinceChange;
+        bool built;
+    };
+
+    for (const auto& tick : {Tick{239, false}, Tick{240, true}})
+    {
+        p.now = 100200 + tick.sinceChange;
+        p.plate.timerCallback();
+        EXPECT_EQ (p.plate.getCachedImage (120, 96).isValid(), tick.built) << tick.sinceChange;
+        EXPECT_EQ (repaints, tick.built ? 1 : 0);
+        EXPECT_EQ (p.plate.isTimerRunning(), !tick.built);
+
+        if (!tick.built)
+        {
+            EXPECT_EQ (p.plate.getTimerInterval(), 120);
+        }
+    }
+
+    EXPECT_EQ (p.plate.getPendingSize().x, 0);
+    EXPECT_EQ (maxDifference (paintPlate (p.plate, {0, 0, 120, 96}, 1.0f), p.plate.getCachedImage (120, 96)),
+               0);
+
+    // A settled size that is not cached yet is built at once.
+    p.now += 1000;
+    paintPlate (p.plate, {0, 0, 130, 104}, 1.0f);
+    p.now += 1000;
+    paintPlate (p.plate, {0, 0, 130, 104}, 2.0f);
+    EXPECT_TRUE (p.plate.getCachedImage (260, 208).isValid());
+}
+
+TEST (Plate, MissingPhotographsFallBackToAFlatFill)
+{
+    Plate none ({}, {}, {100.0f, 80.0f});
+    none.setStateBox ("lamp", {10, 10, 10, 10});
+    EXPECT_TRUE (none.findStateBox ("lamp")->pixels.isEmpty());
+    none.findStateBox ("lamp")->on = true;
+    const auto flat = paintPlate (none, {0, 0, 100, 80}, 1.5f);
+    EXPECT_EQ (flat.getPixelAt (0, 0), juce::Colour (Plate::fallbackColour));
+    EXPECT_EQ (flat.getPixelAt (149, 119), juce::Colour (Plate::fallbackColour));
+
+    // Without plate1 the boxes are never applied.
+    const auto plate0 = noise (200, 160, 11);
+    Plate half (plate0, {}, {100.0f, 80.0f});
+    half.setStateBox ("lamp", {10, 10, 10, 10});
+    half.findStateBox ("lamp")->on = true;
+    EXPECT_EQ (maxDifference (paintPlate (half, {0, 0, 100, 80}, 2.0f), plate0), 0);
+    EXPECT_FALSE (half.findStateBox ("lamp")->applied);
+
+    // A plate1 of another size is resampled to plate0's.
+    const auto small1 = noise (100, 80, 12);
+    Plate mixed (plate0, small1, {100.0f, 80.0f});
+    mixed.setStateBox ("lamp", {10, 10, 10, 10});
+    mixed.findStateBox ("lamp")->on = true;
+    paintPlate (mixed, {0, 0, 100, 80}, 1.0f);
+    const juce::Rectangle<int> box (20, 20, 20, 20);
+    EXPECT_EQ (maxDifference (mixed.getComposite(), ImageFilters::resample (small1, 200, 160), box), 0);
+}
+
+TEST (Plate, EmbeddedPhotographsAndStateBoxes)
+{
+    FrontData data;
+    ASSERT_TRUE (data.loadError.isEmpty()) << data.loadError;
+    Plate plate (data.plate0, data.plate1, data.design);
+
+    struct Case
+    {
+        const FrontData::ElementSpec& element;
+        juce::Rectangle<int> pixels;
+    };
+
+    const Case cases[] = {
+        {data.a, {1072, 32, 56, 56}},
+        {data.b, {1128, 32, 56, 56}},
+        {data.undo, {1224, 40, 56, 48}},
+        {data.redo, {1280, 40, 56, 48}},
+        {data.help, {1416, 32, 56, 56}},
+        {data.power, {64, 1144, 40, 48}},
+        {data.footerItems[0], {712, 1136, 184, 64}},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.element.hasStateBox) << c.element.id;
+        plate.setStateBox (c.element.id, c.element.stateBox);
+        EXPECT_EQ (plate.findStateBox (c.element.id)->pixels, c.pixels) << c.element.id;
+    }
+
+    for (const auto* lit : {"a", "power", "autoMakeup"})
+        plate.findStateBox (lit)->on = true;
+
+    const auto image = paintPlate (plate, {0, 0, 640, 496}, 1.0f);
+    EXPECT_EQ (maxDifference (plate.getComposite(), data.plate1, {1072, 32, 56, 56}), 0);
+    EXPECT_EQ (maxDifference (plate.getComposite(), data.plate0, {1128, 32, 56, 56}), 0);
+
+    const auto file = juce::File (juce::SystemStats::getEnvironmentVariable ("QV_TEST_TMP", "/tmp"))
+                          .getChildFile ("plate_100.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
