@@ -9,7 +9,9 @@ packages=(
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     xvfb xauth
+    xdotool imagemagick x11-utils python3 # real-window end-to-end tests
     clang-14 libclang-rt-14-dev
+    x42-plugins # other LV2 plug-ins beside ours: the host test must find its own by URI
 )
 
 missing=()

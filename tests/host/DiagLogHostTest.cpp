@@ -55,7 +55,7 @@ TEST (DiagLogHost, vst3LogsItsLifeAndWatchdogIntoTheApplicationDataFolder)
     auto messages = messagesOf (log);
     messages.removeRange (0, linesBefore);
 
-    const auto ctor = messages.indexOf ("processor CTOR QvCompressor v1.1.2");
+    const auto ctor = messages.indexOf ("processor CTOR QvCompressor v" QV_VERSION);
     const auto started = messages.indexOf ("watchdog started");
     const auto prepare = messages.indexOf ("prepareToPlay sr=48000 block=512", false, ctor);
     const auto dtor = messages.indexOf ("processor DTOR QvCompressor", false, prepare);

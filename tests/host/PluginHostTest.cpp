@@ -22,9 +22,14 @@ const char* formatName (Format f)
     return f == Format::vst3 ? "VST3" : "LV2";
 }
 
-/** Loads the built plug-in of the given format; the format object must outlive the instance. */
+/** Loads the built plug-in of the given format, found by what identifies it: the VST 3 by its
+    bundle file and name, the LV2 by its URI. Other plug-ins installed on the machine are never
+    taken in its place; when ours is missing, `error` says what was looked for and where.
+    The format object must outlive the instance. */
 struct LoadedPlugin
 {
+    static constexpr const char* productName = "QvCompressor";
+
     explicit LoadedPlugin (Format f)
     {
         juce::OwnedArray<juce::PluginDescription> types;
@@ -33,19 +38,36 @@ struct LoadedPlugin
         {
             format = std::make_unique<juce::VST3PluginFormat>();
             format->findAllTypesForFile (types, QV_VST3_BUNDLE);
+            for (int i = types.size(); --i >= 0;)
+                if (types[i]->name != productName ||
+                    juce::File (types[i]->fileOrIdentifier) != juce::File (QV_VST3_BUNDLE))
+                    types.remove (i);
+
+            if (types.isEmpty())
+                error = juce::String ("no VST 3 plug-in named ") + productName + " in " + QV_VST3_BUNDLE;
         }
         else
         {
+            // JUCE's LV2 host keeps one world of every bundle it has seen, the system's included:
+            // the bundle's folder is added to it, then the plug-in is asked for by its URI.
             format = std::make_unique<juce::LV2PluginFormat>();
             const juce::File bundle (QV_LV2_BUNDLE);
-            for (const auto& uri : format->searchPathsForPlugins (
-                     juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
-                format->findAllTypesForFile (types, uri);
+            format->searchPathsForPlugins (
+                juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+            format->findAllTypesForFile (types, QV_LV2_URI);
+            for (int i = types.size(); --i >= 0;)
+                if (types[i]->fileOrIdentifier != QV_LV2_URI)
+                    types.remove (i);
+
+            if (types.isEmpty())
+                error = juce::String ("no LV2 plug-in with URI ") + QV_LV2_URI + " (bundle " + QV_LV2_BUNDLE +
+                        ")";
         }
 
-        if (types.isEmpty())
+        if (types.size() != 1)
         {
-            error = "no plug-in type found";
+            if (types.size() > 1)
+                error = "more than one plug-in type matches";
             return;
         }
 
@@ -85,7 +107,7 @@ TEST_P (PluginHost, identity)
     EXPECT_EQ (plugin->description.name, "QvCompressor");
     EXPECT_EQ (plugin->description.manufacturerName, "qvtone");
     if (GetParam() == Format::vst3) // an LV2 description carries no version text
-        EXPECT_EQ (plugin->description.version, "1.1.2");
+        EXPECT_EQ (plugin->description.version, QV_VERSION);
     EXPECT_FALSE (plugin->description.isInstrument);
     EXPECT_FALSE (instance().acceptsMidi());
     EXPECT_EQ (instance().getLatencySamples(), 0);
