@@ -1,0 +1,53 @@
+#include "ScopedConfigHome.h"
+
+#include "gui/BottomBar.h"
+#include "gui/qv_Typography.h"
+#include "plugins/compressor/Processor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct BottomBarTest : ::testing::Test
+{
+    BottomBarTest() { bar.setSize (640, 44); }
+
+    qv::test::ScopedConfigHome home;
+    qv::plugins::qvcompressor::Processor processor;
+    qv::gui::BottomBar bar{processor, qv::gui::Theme()};
+};
+} // namespace
+
+TEST_F (BottomBarTest, UnskinnedLayoutAndText)
+{
+    EXPECT_EQ (bar.bypassToggle->getBounds(), juce::Rectangle<int> (14, 8, 28, 28));
+    EXPECT_EQ (bar.deltaToggle, nullptr); // the compressor has no "delta" parameter
+    EXPECT_EQ (bar.textStartX(), 54);
+    EXPECT_EQ (bar.bypassToggle->getProperties()["qvTooltip"].toString(),
+               "bypass: plugin klanglos durchschleifen");
+
+    const auto full = bar.bylineText (1000.0f);
+    EXPECT_TRUE (full.startsWith ("qvtone - "));
+    EXPECT_TRUE (full.endsWith (juce::String::fromUTF8 ("  \xc2\xb7  v1.1.2")));
+
+    // Too narrow for the whole line: the version goes first, prefix and byline stay.
+    const auto narrow = bar.bylineText (40.0f);
+    EXPECT_TRUE (narrow.startsWith ("qvtone - "));
+    EXPECT_FALSE (narrow.contains ("v1.1.2"));
+    EXPECT_EQ (narrow, full.upToFirstOccurrenceOf (juce::String::fromUTF8 ("  \xc2\xb7"), false, false));
+}
+
+TEST_F (BottomBarTest, SkinnedLayoutPlacesOnlyTheSwitchAndPaintsNothing)
+{
+    bar.skinRect = {20, 5, 33, 33};
+    bar.useSkinLayout = true;
+    bar.bypassToggle->setSkinned (true);
+    bar.resized();
+
+    EXPECT_EQ (bar.bypassToggle->getBounds(), juce::Rectangle<int> (20, 5, 33, 33));
+
+    const auto image = bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+}

@@ -1,0 +1,282 @@
+#include "ScopedConfigHome.h"
+
+#include "gui/HeaderBar.h"
+#include "gui/UndoStep.h"
+#include "gui/qv_Typography.h"
+#include "plugins/compressor/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using qv::gui::HeaderBar;
+using qv::gui::i18n::Lang;
+
+namespace
+{
+struct MenuRow
+{
+    juce::String text;
+    bool header = false;
+    bool ticked = false;
+    bool enabled = true;
+    std::function<void()> action;
+};
+
+std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuRow> rows;
+    juce::PopupMenu::MenuItemIterator it (menu);
+    while (it.next())
+    {
+        const auto& item = it.getItem();
+        if (!item.isSeparator)
+            rows.push_back ({item.text, item.isSectionHeader, item.isTicked, item.isEnabled, item.action});
+    }
+    return rows;
+}
+
+const MenuRow* findRow (const std::vector<MenuRow>& rows, const juce::String& text)
+{
+    for (const auto& row : rows)
+        if (row.text == text)
+            return &row;
+    return nullptr;
+}
+
+struct HeaderBarTest : ::testing::Test
+{
+    HeaderBarTest() { bar.setSize (640, 56); }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        return *processor.getStateManager().apvts.getParameter (id);
+    }
+
+    qv::test::ScopedConfigHome home;
+    qv::plugins::qvcompressor::Processor processor;
+    HeaderBar bar{processor, qv::gui::Theme()};
+};
+} // namespace
+
+TEST_F (HeaderBarTest, UnskinnedLayoutAt640)
+{
+    const std::pair<juce::Component*, juce::Rectangle<int>> rows[] = {
+        {&bar.settingsButton, {600, 14, 28, 28}}, {&bar.helpButton, {569, 14, 28, 28}},
+        {&bar.redoButton, {539, 14, 22, 28}},     {&bar.undoButton, {517, 14, 22, 28}},
+        {&bar.bButton, {485, 16, 24, 24}},        {&bar.aButton, {457, 16, 24, 24}},
+    };
+    for (const auto& [button, expected] : rows)
+        EXPECT_EQ (button->getBounds(), expected) << button->getName();
+
+    // The preset group is centred between the end of the title and the right cluster.
+    const auto titleWidth = qv::gui::displayFont (20.0f).boldened().getStringWidthFloat ("qvcompressor");
+    const auto titleEnd =
+        (int) std::ceil (24.0f * 0.89f + 16.0f) + (int) juce::jmin (titleWidth + 4.0f, 160.0f) + 11;
+    const auto groupWidth = juce::jmin (640 - titleEnd - 186, 330);
+    const auto groupX = titleEnd + (454 - titleEnd - groupWidth) / 2;
+
+    EXPECT_EQ (bar.prevButton.getBounds(), juce::Rectangle<int> (groupX, 14, 22, 28));
+    EXPECT_EQ (bar.nextButton.getBounds(), juce::Rectangle<int> (groupX + groupWidth - 22, 14, 22, 28));
+    EXPECT_EQ (bar.presetButton.getBounds(), juce::Rectangle<int> (groupX + 25, 14, groupWidth - 50, 28));
+    EXPECT_LT (bar.nextButton.getRight(), bar.aButton.getX());
+    EXPECT_GT (bar.prevButton.getX(), 44 + 16);
+}
+
+TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndHiddenIconsDrawNothing)
+{
+    const std::array<juce::Rectangle<int>, 9> rects{{{190, 13, 23, 23},
+                                                     {391, 13, 23, 23},
+                                                     {213, 12, 178, 25},
+                                                     {430, 15, 20, 20},
+                                                     {453, 15, 20, 20},
+                                                     {490, 15, 20, 20},
+                                                     {512, 15, 21, 20},
+                                                     {566, 14, 22, 22},
+                                                     {593, 14, 22, 22}}};
+    bar.skinRects = rects;
+    bar.useSkinLayout = true;
+    for (auto* icon : {&bar.undoButton, &bar.redoButton, &bar.helpButton, &bar.settingsButton})
+        icon->hidden = true;
+    bar.resized();
+
+    const juce::Component* buttons[] = {&bar.prevButton, &bar.nextButton, &bar.presetButton,
+                                        &bar.aButton,    &bar.bButton,    &bar.undoButton,
+                                        &bar.redoButton, &bar.helpButton, &bar.settingsButton};
+    for (size_t i = 0; i < rects.size(); ++i)
+        EXPECT_EQ (buttons[i]->getBounds(), rects[i]) << i;
+
+    const auto drawsSomething = [] (juce::Component& c)
+    {
+        const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return true;
+        return false;
+    };
+
+    EXPECT_FALSE (drawsSomething (bar.helpButton));
+
+    juce::Image barOnly (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true);
+    {
+        juce::Graphics g (barOnly);
+        bar.paint (g);
+    }
+    for (int y = 0; y < barOnly.getHeight(); ++y)
+        for (int x = 0; x < barOnly.getWidth(); ++x)
+            ASSERT_EQ (barOnly.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+
+    bar.helpButton.hidden = false;
+    EXPECT_TRUE (drawsSomething (bar.helpButton));
+}
+
+TEST_F (HeaderBarTest, PresetNameShowsTheModifiedMarkAndFollowsLoads)
+{
+    EXPECT_EQ (bar.presetButton.getButtonText(), "default");
+
+    auto& threshold = parameter ("threshold");
+    threshold.setValueNotifyingHost (threshold.getValue() + 0.1f);
+    bar.refresh();
+    EXPECT_EQ (bar.presetButton.getButtonText(), "default *");
+
+    ASSERT_TRUE (processor.getPresetManager().loadPreset ("Vocals - Smooth"));
+    bar.refresh();
+    EXPECT_EQ (bar.presetButton.getButtonText(), "vocals - smooth");
+
+    parameter ("bypass").setValueNotifyingHost (1.0f);
+    bar.refresh();
+    EXPECT_EQ (bar.presetButton.getButtonText(), "vocals - smooth *");
+}
+
+TEST_F (HeaderBarTest, SlotButtonsAndUndoRedo)
+{
+    auto& state = processor.getStateManager();
+    EXPECT_TRUE (bar.aButton.getToggleState());
+    EXPECT_FALSE (bar.bButton.getToggleState());
+    EXPECT_FALSE (bar.undoButton.isEnabled());
+    EXPECT_FALSE (bar.redoButton.isEnabled());
+
+    auto& ratio = parameter ("ratio");
+    state.beginNewTransaction();
+    ratio.setValueNotifyingHost (0.8f);
+    const auto value = ratio.getValue();
+
+    bar.aButton.onClick(); // A while A is active: nothing
+    EXPECT_EQ (state.getActiveSlot(), 0);
+    EXPECT_FLOAT_EQ (ratio.getValue(), value);
+
+    bar.bButton.onClick(); // B the first time keeps the sound
+    EXPECT_EQ (state.getActiveSlot(), 1);
+    EXPECT_FLOAT_EQ (ratio.getValue(), value);
+    EXPECT_TRUE (bar.bButton.getToggleState());
+    EXPECT_FALSE (bar.aButton.getToggleState());
+
+    state.beginNewTransaction();
+    ratio.setValueNotifyingHost (0.2f);
+    qv::gui::UndoStep::end (state);
+    bar.refresh();
+    EXPECT_TRUE (bar.undoButton.isEnabled());
+}
+
+TEST_F (HeaderBarTest, SettingsMenuContentsAndTicks)
+{
+    auto rows = rowsOf (bar.buildSettingsMenu());
+    ASSERT_FALSE (rows.empty());
+    EXPECT_TRUE (rows[0].header);
+    EXPECT_EQ (rows[0].text, juce::String::fromUTF8 ("qvcompressor  \xc2\xb7  v1.1.2  \xc2\xb7  undefined"));
+    EXPECT_EQ (findRow (rows, "english"), nullptr); // no language section without its callback
+
+    Lang chosenLanguage = Lang::english;
+    float chosenScale = 0.0f;
+    bar.onLanguageChosen = [&] (Lang lang) { chosenLanguage = lang; };
+    bar.onScaleChosen = [&] (float scale) { chosenScale = scale; };
+
+    struct Row
+    {
+        float scale;
+        const char* ticked;
+    };
+    const Row scales[] = {
+        {1.0f, "100 %"}, {1.12f, nullptr}, {1.27f, "125 %"}, {1.5f, "150 %"}, {1.97f, "200 %"}};
+    for (const auto& row : scales)
+    {
+        processor.getStateManager().setEditorScale (row.scale);
+        rows = rowsOf (bar.buildSettingsMenu());
+        for (const auto* item : {"100 %", "125 %", "150 %", "200 %"})
+        {
+            const auto* found = findRow (rows, item);
+            ASSERT_NE (found, nullptr) << item;
+            EXPECT_EQ (found->ticked, row.ticked != nullptr && juce::String (row.ticked) == item)
+                << row.scale << " " << item;
+        }
+    }
+
+    findRow (rows, "150 %")->action();
+    EXPECT_FLOAT_EQ (chosenScale, 1.5f);
+
+    ASSERT_NE (findRow (rows, "english"), nullptr);
+    EXPECT_TRUE (findRow (rows, "english")->ticked);
+    findRow (rows, "deutsch")->action();
+    EXPECT_EQ (chosenLanguage, Lang::german);
+
+    const auto* latency = findRow (rows, "latency: 0 samples");
+    ASSERT_NE (latency, nullptr); // the processor has not been prepared: no sample rate
+    EXPECT_FALSE (latency->enabled);
+    EXPECT_NE (findRow (rows, juce::String ("support: ") + QV_VENDOR_EMAIL), nullptr);
+}
+
+TEST_F (HeaderBarTest, MenuTextsFollowTheLanguage)
+{
+    bar.onLanguageChosen = [] (Lang) {};
+    bar.setLanguage (Lang::german);
+    const auto rows = rowsOf (bar.buildSettingsMenu());
+
+    for (const auto* header : {"sprache",
+                               "fenstergr\xc3\xb6\xc3\x9f"
+                               "e",
+                               "info"})
+    {
+        const auto* row = findRow (rows, juce::String::fromUTF8 (header));
+        ASSERT_NE (row, nullptr) << header;
+        EXPECT_TRUE (row->header);
+    }
+    EXPECT_TRUE (findRow (rows, "deutsch")->ticked);
+    EXPECT_NE (findRow (rows, "latenz: 0 samples"), nullptr);
+}
+
+TEST (HeaderBarTexts, LatencyLine)
+{
+    struct Row
+    {
+        Lang lang;
+        int samples;
+        double rate;
+        const char* utf8;
+    };
+    const Row rows[] = {
+        {Lang::english, 0, 48000.0, "latency: 0 samples  (0.00 ms)"},
+        {Lang::english, 0, 0.0, "latency: 0 samples"},
+        {Lang::german, 96, 48000.0, "latenz: 96 samples  (2.00 ms)"},
+        {Lang::turkish, 441, 44100.0, "gecikme: 441 \xc3\xb6rnek  (10.00 ms)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (HeaderBar::latencyText (row.lang, row.samples, row.rate),
+                   juce::String::fromUTF8 (row.utf8));
+}
+
+TEST (HeaderBarTexts, FormatNames)
+{
+    using P = juce::AudioProcessor;
+    const std::pair<P::WrapperType, const char*> rows[] = {{P::wrapperType_Undefined, "Undefined"},
+                                                           {P::wrapperType_VST, "VST"},
+                                                           {P::wrapperType_VST3, "VST3"},
+                                                           {P::wrapperType_AudioUnit, "AU"},
+                                                           {P::wrapperType_AudioUnitv3, "AUv3"},
+                                                           {P::wrapperType_AAX, "AAX"},
+                                                           {P::wrapperType_Standalone, "Standalone"},
+                                                           {P::wrapperType_Unity, "Unity"},
+                                                           {P::wrapperType_LV2, "LV2"}};
+    for (const auto& [type, name] : rows)
+        EXPECT_EQ (HeaderBar::formatName (type), name);
+}
