@@ -3,7 +3,7 @@
 #include "CrestFactor.h"
 #include "Definition.h"
 
-#include "../../gui/GenericEditor.h"
+#include "Editor.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -163,7 +163,7 @@ std::atomic<float>* Processor::rawValue (const juce::String& id)
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new gui::GenericEditor (*this);
+    return new Editor (*this);
 }
 
 //==============================================================================

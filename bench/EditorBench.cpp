@@ -1,0 +1,198 @@
+#include "plugins/compressor/Editor.h"
+#include "plugins/compressor/Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <thread>
+#include <time.h>
+
+// What the compressor's editor costs the message thread: opening it (construction, the plate
+// photographs decoded, the first complete paint at 100 %) and keeping it open while audio runs
+// through the gain-reduction and meter windows. Each comes with a trivial baseline in the same run.
+namespace
+{
+using qv::plugins::qvcompressor::Editor;
+using qv::plugins::qvcompressor::Processor;
+
+/** The editors write their scale and language files and the processors their log: keep all of it
+    in a scratch folder instead of the user's configuration. */
+const bool configInScratch = []
+{
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv_bench_config");
+    folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    return true;
+}();
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+void paintAt100 (juce::Component& c)
+{
+    juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), false);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+    benchmark::DoNotOptimize (image.getPixelAt (c.getWidth() / 2, c.getHeight() / 2));
+}
+
+void setParameter (Processor& p, const char* id, float plain)
+{
+    if (auto* parameter = p.getStateManager().apvts.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+/** Construction to the first complete paint, with the decoded photographs dropped from the image
+    cache first, so every opening decodes them again. */
+void editorOpen (benchmark::State& state)
+{
+    Processor processor;
+
+    for (auto _ : state)
+    {
+        juce::ImageCache::releaseUnusedImages();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Editor editor (processor);
+            paintAt100 (editor);
+            state.SetIterationTime (
+                std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        } // closing is not part of opening
+    }
+}
+
+/** Baseline: an empty component of the same size, painted the same way. */
+void editorOpenBaseline (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        juce::Component c;
+        c.setSize (640, 496);
+        paintAt100 (c);
+        state.SetIterationTime (
+            std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+/** Plays an amplitude-modulated sine through the processor in real time (48 kHz, 10 ms blocks), so
+    the gain reduction and the levels keep moving. */
+struct AudioThread
+{
+    explicit AudioThread (Processor& p)
+        : processor (p)
+    {
+        processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+        processor.prepareToPlay (48000.0, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0, time = 0.0;
+        auto next = std::chrono::steady_clock::now();
+
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i, time += 1.0 / 48000.0)
+            {
+                const auto envelope =
+                    0.5 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.7 * time);
+                const auto s = (float) (envelope * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, 0.8f * s);
+            }
+
+            processor.processBlock (buffer, midi);
+            next += std::chrono::microseconds (1000000 * blockSize / 48000);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    static constexpr int blockSize = 480;
+    Processor& processor;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+/** Message-thread CPU time per second of wall time, reported as the counter "msg_pct" (percent of
+    one core); the iteration time is that CPU time. */
+void runMessageLoop (benchmark::State& state)
+{
+    constexpr int wallMs = 1000;
+
+    for (auto _ : state)
+    {
+        const auto before = threadCpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (wallMs);
+        const auto used = threadCpuSeconds() - before;
+        state.SetIterationTime (used);
+        state.counters["msg_pct"] =
+            benchmark::Counter (100.0 * used / (wallMs * 0.001), benchmark::Counter::kAvgIterations);
+    }
+}
+
+/** Xlib's default error handler ends the process, and only JUCE applications replace it. Without a
+    window manager (Xvfb) a new window's manager properties raise harmless BadAtom errors. */
+void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+/** An open editor at 100 % in a desktop window, audio running. */
+void editorSteady (benchmark::State& state)
+{
+    tolerateXErrors();
+
+    Processor processor;
+    setParameter (processor, "threshold", -24.0f);
+    setParameter (processor, "ratio", 4.0f);
+
+    AudioThread audio (processor);
+    Editor editor (processor);
+    editor.setSize (640, 496);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
+
+    runMessageLoop (state);
+    editor.removeFromDesktop();
+}
+
+/** Baseline: the same message loop and audio with no editor. */
+void editorSteadyBaseline (benchmark::State& state)
+{
+    Processor processor;
+    AudioThread audio (processor);
+    runMessageLoop (state);
+}
+} // namespace
+
+BENCHMARK (editorOpenBaseline)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK (editorSteadyBaseline)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (editorSteady)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);

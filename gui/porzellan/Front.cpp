@@ -1,0 +1,387 @@
+#include "Front.h"
+
+#include "../../core/MeterFeed.h"
+#include "../../core/ProcessorBase.h"
+#include "../BottomBar.h"
+#include "../EditorShell.h"
+#include "../HeaderBar.h"
+#include "../InvisibleButtonLookAndFeel.h"
+#include "../Knob.h"
+#include "../RoundToggle.h"
+#include "../Toggle.h"
+#include "../TooltipLayer.h"
+#include "../ValueChip.h"
+#include "../qv_Typography.h"
+#include "CurveView.h"
+#include "GainReductionView.h"
+#include "KnobPainter.h"
+#include "LevelMetersView.h"
+#include "Plate.h"
+#include "PresetTextSkin.h"
+
+namespace qv::gui::porzellan
+{
+
+namespace
+{
+constexpr int syncIntervalMs = 33;
+
+/** Where a state box grows on every side when repainted, so the filter's edge pixels follow. */
+constexpr int repaintMargin = 2;
+
+const juce::Colour scrimColour{0x4C3E6B5Eu};
+
+/** The position of a component of the shell's canvas in base pixels. */
+juce::Point<float> basePosition (const juce::Component& c)
+{
+    return c.getPosition().toFloat();
+}
+} // namespace
+
+Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Data loaded)
+    : shell (shellToSkin)
+    , processor (processorToShow)
+    , data (std::move (loaded))
+{
+    plate = std::make_unique<Plate> (data.plate0, data.plate1, data.design);
+    data.plate0 = {};
+    data.plate1 = {};
+    buttonLookAndFeel = std::make_unique<InvisibleButtonLookAndFeel> (shell.theme);
+    loadError = data.loadError;
+    loadMs = data.loadMs;
+
+    plate->onRepaint = [this] { shell.repaint(); };
+    shell.setFace (plate.get());
+
+    shell.scrim.colour = scrimColour;
+    shell.scrim.repaint();
+    shell.corner->drawGrip = false;
+    shell.corner->repaint();
+
+    skinHeader();
+    skinBottomBar();
+    registerStateBoxes();
+    syncStateBoxes();
+    startTimer (syncIntervalMs);
+}
+
+Front::~Front()
+{
+    stopTimer();
+    plate->onRepaint = nullptr;
+    shell.setFace (nullptr);
+    shell.headerBar.setPresetSkin (nullptr);
+
+    for (auto& toggle : toggles)
+        toggle->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+juce::Rectangle<float> Front::hitOrBox (const Data::ElementSpec& element) const
+{
+    const auto& r =
+        element.hit.getWidth() > 0.0f && element.hit.getHeight() > 0.0f ? element.hit : element.box;
+    return data.toBase (r);
+}
+
+juce::Rectangle<int> Front::relativeTo (juce::Rectangle<float> baseRect, const juce::Component& parent)
+{
+    return (baseRect - basePosition (parent)).getSmallestIntegerContainer();
+}
+
+juce::Font Front::fontFor (const juce::String& fontName, const juce::String& fallbackName)
+{
+    const auto spec = data.font (fontName.isNotEmpty() ? fontName : fallbackName);
+    return fontForWeight (spec.weight, spec.px * data.meanScale());
+}
+
+void Front::skinHeader()
+{
+    auto& header = shell.headerBar;
+
+    const Data::ElementSpec* elements[] = {&data.prev, &data.next, &data.preset, &data.a,       &data.b,
+                                           &data.undo, &data.redo, &data.help,   &data.settings};
+    juce::Rectangle<int> rects[9];
+
+    for (size_t i = 0; i < std::size (elements); ++i)
+        rects[i] = hitOrBox (*elements[i]).getSmallestIntegerContainer();
+
+    // The name lies between the two arrows.
+    auto& name = rects[2];
+    const auto left = juce::jmax (name.getX(), rects[0].getRight());
+    const auto right = juce::jmin (name.getRight(), rects[1].getX());
+    name = {left, name.getY(), right - left >= 1 ? right - left : 0, name.getHeight()};
+
+    for (size_t i = 0; i < std::size (rects); ++i)
+        header.skinRects[i] = rects[i];
+
+    header.useSkinLayout = true;
+
+    if (header.abLookAndFeel == nullptr)
+        header.abLookAndFeel = std::make_unique<InvisibleButtonLookAndFeel> (header.theme);
+
+    header.aButton.setLookAndFeel (header.abLookAndFeel.get());
+    header.bButton.setLookAndFeel (header.abLookAndFeel.get());
+
+    for (auto* icon : {&header.undoButton, &header.redoButton, &header.helpButton, &header.settingsButton})
+        icon->hidden = true;
+
+    header.resized();
+    header.repaint();
+
+    const auto colour = data.colour (data.preset.color.isNotEmpty() ? data.preset.color : "ink");
+    const auto font = fontFor (data.preset.font, "preset");
+    presetSkin = std::make_unique<PresetTextSkin> (header, data.toBase (data.preset.textCenter),
+                                                   data.preset.maxTextW * data.meanScale(), font, colour);
+    header.setPresetSkin (presetSkin.get());
+}
+
+void Front::skinBottomBar()
+{
+    auto& bar = shell.bottomBar;
+
+    bar.skinRect = relativeTo (hitOrBox (data.power), bar);
+    bar.useSkinLayout = true;
+
+    if (bar.bypassToggle != nullptr)
+        bar.bypassToggle->setSkinned (true);
+
+    if (bar.deltaToggle != nullptr)
+        bar.deltaToggle->setVisible (false);
+
+    bar.resized();
+    bar.repaint();
+}
+
+//==============================================================================
+void Front::registerStateBoxes()
+{
+    for (const auto* element : {&data.a, &data.b, &data.undo, &data.redo, &data.help})
+        if (element->hasStateBox)
+            plate->setStateBox (element->id, element->stateBox);
+
+    if (data.power.hasStateBox)
+        plate->setStateBox ("power", data.power.stateBox);
+
+    for (const auto& item : data.footerItems)
+        if (item.hasStateBox)
+            plate->setStateBox (item.id, item.stateBox);
+
+    auto& state = processor.getStateManager();
+    setStatePredicate (data.a, [&state] { return state.getActiveSlot() == 0; });
+    setStatePredicate (data.b, [&state] { return state.getActiveSlot() == 1; });
+    setStatePredicate (data.undo, [&state] { return state.undoManager.canUndo(); });
+    setStatePredicate (data.redo, [&state] { return state.undoManager.canRedo(); });
+    setStatePredicate (data.help, [this] { return shell.tooltipLayer.isHelpMode(); });
+
+    if (auto* bypass = processor.getBypassParameter())
+        setStatePredicate (data.power, [bypass] { return bypass->getValue() < 0.5f; });
+}
+
+void Front::setStatePredicate (const Data::ElementSpec& element, std::function<bool()> isOn)
+{
+    for (auto& entry : statePredicates)
+        if (entry.name == element.id)
+        {
+            entry.isOn = std::move (isOn);
+            return;
+        }
+
+    statePredicates.push_back ({element.id, std::move (isOn)});
+}
+
+juce::Rectangle<int> Front::stateBoxArea (const juce::String& name) const
+{
+    const auto* box = plate->findStateBox (name);
+
+    if (box == nullptr || data.design.x <= 0.0f || data.design.y <= 0.0f)
+        return {};
+
+    const auto sx = (float) shell.getWidth() / data.design.x;
+    const auto sy = (float) shell.getHeight() / data.design.y;
+    const auto r = box->design;
+
+    return juce::Rectangle<float> (r.getX() * sx, r.getY() * sy, r.getWidth() * sx, r.getHeight() * sy)
+        .getSmallestIntegerContainer()
+        .expanded (repaintMargin);
+}
+
+void Front::syncStateBoxes()
+{
+    bool headerChanged = false;
+
+    for (const auto& entry : statePredicates)
+    {
+        const bool on = entry.isOn != nullptr && entry.isOn();
+        auto* box = plate->findStateBox (entry.name);
+
+        if (box == nullptr || box->on == on)
+            continue;
+
+        box->on = on;
+        shell.repaint (stateBoxArea (entry.name));
+        headerChanged = headerChanged || entry.name == "undo" || entry.name == "redo";
+    }
+
+    if (headerChanged)
+        shell.headerBar.refresh();
+}
+
+void Front::timerCallback()
+{
+    syncStateBoxes();
+}
+
+//==============================================================================
+Knob& Front::addKnob (const juce::String& paramId, const juce::String& label, const juce::String& tooltip,
+                      const juce::String& layoutId)
+{
+    const auto name = layoutId.isNotEmpty() ? layoutId : paramId;
+
+    Data::KnobSpec record;
+    const auto found =
+        std::find_if (data.knobs.begin(), data.knobs.end(), [&] (auto& k) { return k.id == name; });
+
+    if (found != data.knobs.end())
+        record = *found;
+    else
+        data.problems.add ("knob " + name);
+
+    auto knob = std::make_unique<Knob> (processor.getStateManager(), paramId, label, shell.theme,
+                                        record.bipolar, tooltip, Knob::Size::regular);
+
+    auto& body = shell.body;
+    const auto scale = data.meanScale();
+    const auto centre = data.toBase (record.center);
+    const auto rh = juce::jmax (0.0f, record.hitR * scale);
+    const juce::Rectangle<float> hitSquare (centre.x - rh, centre.y - rh, 2.0f * rh, 2.0f * rh);
+    const auto valueRect = data.toBase (juce::Rectangle<float> (
+        record.valueCenter.x - record.hitR, record.valueCenter.y - 16.0f, 2.0f * record.hitR, 23.0f));
+
+    // The union of the two areas; an empty one of them does not count.
+    auto area = hitSquare.isEmpty()   ? valueRect
+                : valueRect.isEmpty() ? hitSquare
+                                      : hitSquare.getUnion (valueRect);
+    const auto bounds = relativeTo (area, body);
+    knob->setBounds (bounds);
+
+    const auto knobOrigin = basePosition (body) + bounds.getPosition().toFloat();
+    Knob::Layout layout;
+    layout.dialArea = (hitSquare - knobOrigin).getSmallestIntegerContainer();
+    layout.chipArea = (valueRect - knobOrigin).getSmallestIntegerContainer();
+    layout.dialCentre = centre - knobOrigin;
+    layout.hitRadius = rh;
+
+    auto painter = std::make_shared<KnobPainter> (data, record, layout.dialCentre);
+    knob->setLayout (layout,
+                     [painter] (juce::Graphics& g, float proportion) { painter->paint (g, proportion); });
+
+    if (auto* chip = knob->getChip())
+    {
+        ValueChip::Skin skin;
+        skin.anchor = data.toBase (record.valueCenter) - knobOrigin - layout.chipArea.getPosition().toFloat();
+        skin.centred = true;
+        skin.font = fontFor ("value", "value");
+        skin.colour = data.colour ("ink");
+        skin.maxWidth = valueRect.getWidth();
+        skin.minusSign = true;
+        chip->setSkin (skin);
+    }
+
+    knob->setVisible (true);
+    body.addAndMakeVisible (*knob);
+    knobs.push_back (std::move (knob));
+    return *knobs.back();
+}
+
+juce::Button& Front::addFooterToggle (const juce::String& paramId, const juce::String& tooltip)
+{
+    const auto* found = data.footerItem (paramId);
+    const auto item = found != nullptr ? *found : Data::ElementSpec{};
+
+    auto toggle = std::make_unique<Toggle> (processor.getStateManager(), paramId,
+                                            item.text.isNotEmpty() ? item.text : paramId, tooltip);
+    toggle->setLookAndFeel (buttonLookAndFeel.get());
+
+    auto& bar = shell.bottomBar;
+    toggle->setBounds (relativeTo (hitOrBox (item), bar));
+    bar.addAndMakeVisible (*toggle);
+
+    if (auto* raw = processor.getStateManager().apvts.getRawParameterValue (paramId))
+        setStatePredicate (item, [raw] { return raw->load() > 0.5f; });
+
+    toggles.push_back (std::move (toggle));
+    return *toggles.back();
+}
+
+ValueChip& Front::addValueChip (const juce::String& paramId, const juce::String& tooltip)
+{
+    const auto* found = data.footerItem (paramId);
+    const auto item = found != nullptr ? *found : Data::ElementSpec{};
+
+    auto chip = std::make_unique<ValueChip> (processor.getStateManager(), paramId, shell.theme, tooltip);
+
+    auto& bar = shell.bottomBar;
+    const auto bounds = relativeTo (hitOrBox (item), bar);
+    chip->setBounds (bounds);
+
+    ValueChip::Skin skin;
+    skin.anchor = data.toBase (item.textCenter) - basePosition (bar) - bounds.getPosition().toFloat();
+    skin.centred = true;
+    skin.font = fontFor (item.font, "pill_value");
+    skin.colour = data.colour (item.color.isNotEmpty() ? item.color : "ink");
+    skin.maxWidth = item.maxTextW * data.meanScale();
+    skin.minusSign = true;
+    chip->setSkin (skin);
+    chip->repaint();
+
+    bar.addAndMakeVisible (*chip);
+    valueChips.push_back (std::move (chip));
+    return *valueChips.back();
+}
+
+//==============================================================================
+template<typename View>
+View& Front::placeWindow (std::unique_ptr<View> view)
+{
+    auto& body = shell.body;
+    view->place (basePosition (body), body.getLocalBounds());
+    body.addAndMakeVisible (*view);
+
+    auto& placed = *view;
+    windowViews.push_back (std::move (view));
+    return placed;
+}
+
+namespace
+{
+Front::Data::WindowSpec windowOrEmpty (Front::Data& data, const juce::String& id)
+{
+    const auto* found = data.window (id);
+    return found != nullptr ? *found : Front::Data::WindowSpec{};
+}
+} // namespace
+
+CurveView& Front::addCurveWindow (const juce::String& windowId, std::function<float (float)> curve,
+                                  std::function<float()> threshold,
+                                  std::vector<const std::atomic<float>*> watched)
+{
+    const auto spec = windowOrEmpty (data, windowId);
+    return placeWindow (std::make_unique<CurveView> (data, spec, std::move (curve), std::move (threshold),
+                                                     std::move (watched)));
+}
+
+GainReductionView& Front::addGainReductionWindow (const juce::String& windowId, std::atomic<float>* slots)
+{
+    const auto spec = windowOrEmpty (data, windowId);
+    return placeWindow (std::make_unique<GainReductionView> (data, spec, slots));
+}
+
+LevelMetersView& Front::addMetersWindow (const juce::String& windowId, core::LevelTap& input,
+                                         core::LevelTap& output)
+{
+    const auto spec = windowOrEmpty (data, windowId);
+    return placeWindow (std::make_unique<LevelMetersView> (data, spec, input, output));
+}
+
+} // namespace qv::gui::porzellan

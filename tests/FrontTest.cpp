@@ -1,0 +1,251 @@
+#include "gui/porzellan/Front.h"
+#include "ScopedConfigHome.h"
+#include "gui/EditorShell.h"
+#include "gui/Knob.h"
+#include "gui/Toggle.h"
+#include "gui/ValueChip.h"
+#include "gui/porzellan/CurveView.h"
+#include "gui/porzellan/GainReductionView.h"
+#include "gui/porzellan/LevelMetersView.h"
+#include "gui/porzellan/Plate.h"
+#include "plugins/compressor/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using qv::gui::EditorShell;
+using qv::gui::porzellan::Front;
+using qv::plugins::qvcompressor::Processor;
+
+namespace
+{
+/** A compressor with a bare editor shell skinned by a front panel. */
+struct Rig
+{
+    explicit Rig (Front::Data data = Front::Data())
+        : front (shell, processor, std::move (data))
+    {
+    }
+
+    bool boxOn (const juce::String& name)
+    {
+        const auto* box = front.getPlate().findStateBox (name);
+        return box != nullptr && box->on;
+    }
+
+    void setParameter (const juce::String& id, float normalised)
+    {
+        processor.getStateManager().apvts.getParameter (id)->setValueNotifyingHost (normalised);
+    }
+
+    qv::test::ScopedConfigHome home;
+    Processor processor;
+    EditorShell shell{processor, qv::gui::Theme(), 640, 496};
+    Front front;
+};
+
+/** Lets the parameter tree catch up with parameter changes: it records them for undo on a timer
+    whose interval grows to half a second while nothing changes. */
+void pumpMessagesUntil (std::function<bool()> done)
+{
+    for (int waited = 0; waited < 2000 && !done(); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+} // namespace
+
+TEST (Front, SkinsHeaderAndBottomBarWithTheLayoutsHitRectangles)
+{
+    Rig rig;
+    auto& header = rig.shell.headerBar;
+
+    const juce::Rectangle<int> expected[] = {
+        {190, 13, 23, 23}, {391, 13, 23, 23}, {213, 12, 178, 25}, {430, 15, 20, 20}, {453, 15, 20, 20},
+        {490, 15, 20, 20}, {512, 15, 21, 20}, {566, 14, 22, 22},  {593, 14, 22, 22},
+    };
+    const juce::Component* buttons[] = {&header.prevButton, &header.nextButton, &header.presetButton,
+                                        &header.aButton,    &header.bButton,    &header.undoButton,
+                                        &header.redoButton, &header.helpButton, &header.settingsButton};
+
+    EXPECT_TRUE (header.useSkinLayout);
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (header.skinRects[i], expected[i]) << "header rectangle " << i;
+        EXPECT_EQ (buttons[i]->getBounds(), expected[i]) << "header button " << i;
+    }
+
+    for (const auto* icon :
+         {&header.undoButton, &header.redoButton, &header.helpButton, &header.settingsButton})
+        EXPECT_TRUE (icon->hidden);
+    EXPECT_NE (header.presetSkin, nullptr);
+    EXPECT_EQ (&header.aButton.getLookAndFeel(), header.abLookAndFeel.get());
+
+    auto& bar = rig.shell.bottomBar;
+    EXPECT_TRUE (bar.useSkinLayout);
+    EXPECT_EQ (bar.skinRect, juce::Rectangle<int> (21, 2, 25, 25));
+    EXPECT_EQ (bar.bypassToggle->getBounds(), bar.skinRect);
+    EXPECT_TRUE (bar.bypassToggle->isSkinned());
+
+    EXPECT_NE (rig.shell.getFace(), nullptr);
+    EXPECT_EQ (rig.shell.scrim.colour, juce::Colour (0x4C3E6B5Eu));
+    EXPECT_FALSE (rig.shell.corner->drawGrip);
+    EXPECT_TRUE (rig.front.getLoadError().isEmpty()) << rig.front.getLoadError();
+    EXPECT_GT (rig.front.getLoadMs(), 0.0);
+}
+
+TEST (Front, KnobComponentsSitAtTheirLayoutRecords)
+{
+    struct Row
+    {
+        const char* id;
+        juce::Rectangle<int> bounds, dial, chip;
+        juce::Point<float> centre;
+        float hitR; // design pixels
+    };
+
+    const Row rows[] = {
+        {"threshold", {14, 246, 92, 108}, {0, 0, 92, 92}, {0, 89, 92, 19}, {46.32f, 46.24f}, 57.0f},
+        {"attack", {332, 253, 80, 101}, {0, 0, 80, 79}, {0, 82, 80, 19}, {39.93f, 39.24f}, 49.0f},
+    };
+
+    Rig rig;
+
+    for (const auto& row : rows)
+    {
+        auto& knob = rig.front.addKnob (row.id, row.id, "tip", {});
+        EXPECT_EQ (knob.getParentComponent(), &rig.shell.body);
+        EXPECT_EQ (knob.getBounds(), row.bounds) << row.id;
+        EXPECT_EQ (knob.getKnobArea(), row.dial) << row.id;
+        EXPECT_EQ (knob.getChipArea(), row.chip) << row.id;
+
+        auto& slider = knob.getSlider();
+        const auto centre = slider.getPosition().toFloat() + slider.hitCentre;
+        EXPECT_NEAR (centre.x, row.centre.x, 0.01f) << row.id;
+        EXPECT_NEAR (centre.y, row.centre.y, 0.01f) << row.id;
+        EXPECT_NEAR (slider.hitRadius, row.hitR * rig.front.getData().meanScale(), 1e-3f) << row.id;
+
+        ASSERT_NE (knob.getChip(), nullptr);
+        EXPECT_TRUE (knob.getChip()->isSkinned());
+        EXPECT_TRUE (knob.isLayoutMode());
+    }
+
+    EXPECT_TRUE (rig.front.getData().problems.isEmpty())
+        << rig.front.getData().problems.joinIntoString (", ");
+}
+
+TEST (Front, StateBoxesFollowTheirPredicates)
+{
+    Rig rig;
+    rig.front.addFooterToggle ("autoMakeup", "tip");
+    auto& state = rig.processor.getStateManager();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::map<juce::String, bool> lit;
+    };
+
+    const Step steps[] = {
+        {"at rest",
+         [] {},
+         {{"a", true},
+          {"b", false},
+          {"undo", false},
+          {"redo", false},
+          {"help", false},
+          {"power", true},
+          {"autoMakeup", false}}},
+        {"slot b", [&] { state.toggleAB(); }, {{"a", false}, {"b", true}}},
+        {"slot a again", [&] { state.toggleAB(); }, {{"a", true}, {"b", false}}},
+        {"a parameter moved",
+         [&]
+         {
+             state.beginNewTransaction();
+             rig.setParameter ("threshold", 0.25f);
+             pumpMessagesUntil ([&] { return state.undoManager.canUndo(); });
+         },
+         {{"undo", true}, {"redo", false}}},
+        {"undone",
+         [&]
+         {
+             while (state.undoManager.canUndo())
+                 state.undoManager.undo();
+         },
+         {{"undo", false}, {"redo", true}}},
+        {"help mode", [&] { rig.shell.tooltipLayer.setHelpMode (true); }, {{"help", true}}},
+        {"bypassed", [&] { rig.setParameter ("bypass", 1.0f); }, {{"power", false}}},
+        {"running", [&] { rig.setParameter ("bypass", 0.0f); }, {{"power", true}}},
+        {"auto makeup", [&] { rig.setParameter ("autoMakeup", 1.0f); }, {{"autoMakeup", true}}},
+    };
+
+    for (const auto& step : steps)
+    {
+        step.act();
+        rig.front.syncStateBoxes();
+
+        for (const auto& [name, lit] : step.lit)
+            EXPECT_EQ (rig.boxOn (name), lit) << step.what << ": " << name;
+
+        // The header follows its undo and redo lamps at once.
+        EXPECT_EQ (rig.shell.headerBar.undoButton.isEnabled(), rig.boxOn ("undo")) << step.what;
+        EXPECT_EQ (rig.shell.headerBar.redoButton.isEnabled(), rig.boxOn ("redo")) << step.what;
+    }
+}
+
+TEST (Front, RepaintsOnlyTheChangedBoxAtTheCurrentSize)
+{
+    Rig rig;
+    // "a" is [536, 16, 564, 44] in design pixels, scaled by the shell size over 801 x 621, rounded
+    // outwards and grown by 2 on every side.
+    EXPECT_EQ (rig.front.stateBoxArea ("a"), juce::Rectangle<int> (426, 10, 27, 28));
+
+    rig.shell.setSize (1280, 992);
+    EXPECT_EQ (rig.front.stateBoxArea ("a"), juce::Rectangle<int> (854, 23, 50, 50));
+    EXPECT_TRUE (rig.front.stateBoxArea ("nothing").isEmpty());
+}
+
+TEST (Front, MissingResourcesAndLayoutRecordsDegradeQuietly)
+{
+    juce::String error;
+    auto broken = Front::Data::parse ("{", &error);
+    broken.loadError = error;
+    ASSERT_TRUE (error.isNotEmpty());
+
+    Rig rig (std::move (broken));
+    EXPECT_EQ (rig.front.getLoadError(), error);
+
+    // Controls without records are created and bound, but have no size.
+    auto& knob = rig.front.addKnob ("threshold", "threshold", "tip", "nowhere");
+    EXPECT_TRUE (knob.getBounds().isEmpty());
+    EXPECT_NE (knob.getParameter(), nullptr);
+    auto& toggle = rig.front.addFooterToggle ("autoMakeup", "tip");
+    EXPECT_TRUE (toggle.getBounds().isEmpty());
+    auto& chip = rig.front.addValueChip ("mix", "tip");
+    EXPECT_NE (chip.getParameter(), nullptr);
+    auto& curve = rig.front.addCurveWindow ("curve", [] (float x) { return x; }, {}, {});
+    EXPECT_TRUE (curve.getBounds().isEmpty());
+
+    const auto& problems = rig.front.getData().problems;
+    for (const auto* expected : {"knob nowhere", "footer item autoMakeup", "footer item mix", "window curve"})
+        EXPECT_TRUE (problems.contains (expected)) << expected << " in " << problems.joinIntoString (", ");
+
+    for (const auto& rect : rig.shell.headerBar.skinRects)
+        EXPECT_TRUE (rect.isEmpty());
+
+    // No photographs: the plate is a flat fallback colour, and no box lights.
+    rig.front.syncStateBoxes();
+    const auto image = rig.shell.createComponentSnapshot (rig.shell.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (320, 250).getARGB(), 0xFFB9E3D4u);
+    EXPECT_FALSE (rig.boxOn ("a"));
+}
+
+TEST (Front, UnknownLayoutIdStillGivesABoundKnob)
+{
+    Rig rig;
+    auto& knob = rig.front.addKnob ("ratio", "ratio", "tip", "nowhere");
+    EXPECT_TRUE (rig.front.getData().problems.contains ("knob nowhere"));
+    EXPECT_TRUE (knob.getBounds().isEmpty());
+    ASSERT_NE (knob.getParameter(), nullptr);
+    EXPECT_EQ (knob.getParameter()->getParameterID(), "ratio");
+}
