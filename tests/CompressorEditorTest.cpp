@@ -1,0 +1,193 @@
+#include "ShellWindow.h"
+#include "gui/Knob.h"
+#include "gui/Toggle.h"
+#include "gui/Translations.h"
+#include "gui/ValueChip.h"
+#include "gui/porzellan/Plate.h"
+#include "plugins/compressor/Editor.h"
+#include "plugins/compressor/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using qv::plugins::qvcompressor::Editor;
+using qv::plugins::qvcompressor::Processor;
+namespace i18n = qv::gui::i18n;
+
+namespace
+{
+/** The compressor's editor, opened as the host opens it, in a real desktop window. */
+struct WindowRig : qv::test::ShellWindow
+{
+    WindowRig()
+    {
+        qv::test::tolerateXErrors();
+        editor.reset (processor.createEditorIfNeeded());
+        compressorEditor = dynamic_cast<Editor*> (editor.get());
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        qv::test::pumpMessages (30);
+    }
+
+    float value (const juce::String& id) { return apvts().getParameter (id)->getValue(); }
+    void set (const juce::String& id, float normalised)
+    {
+        apvts().getParameter (id)->setValueNotifyingHost (normalised);
+    }
+    juce::AudioProcessorValueTreeState& apvts() { return processor.getStateManager().apvts; }
+
+    /** A vertical drag in four steps. */
+    void dragBy (juce::Point<float> from, float dy)
+    {
+        drag (from, {from.translated (0, dy / 4), from.translated (0, dy / 2),
+                     from.translated (0, 3 * dy / 4), from.translated (0, dy)});
+    }
+
+    Editor* compressorEditor = nullptr;
+};
+} // namespace
+
+TEST (CompressorEditor, CreateEditorBuildsThePorcelainFront)
+{
+    WindowRig rig;
+    ASSERT_NE (rig.compressorEditor, nullptr);
+    EXPECT_EQ (rig.editor->getBounds().getWidth(), 640);
+    EXPECT_EQ (rig.editor->getBounds().getHeight(), 496);
+
+    auto& front = rig.compressorEditor->getFront();
+    EXPECT_TRUE (front.getLoadError().isEmpty()) << front.getLoadError();
+    // Every control and window found its layout record.
+    for (const auto& problem : front.getData().problems)
+        for (const auto* lookup : {"knob ", "window ", "footer item "})
+            EXPECT_FALSE (problem.startsWith (lookup)) << problem;
+    EXPECT_EQ (front.getKnobs().size(), 6u);
+    EXPECT_EQ (front.getToggles().size(), 1u);
+    EXPECT_EQ (front.getValueChips().size(), 1u);
+    EXPECT_EQ (front.getWindowViews().size(), 3u);
+}
+
+TEST (CompressorEditor, KnobsCarryTheirParametersLabelsAndTooltipsInThreeLanguages)
+{
+    struct Row
+    {
+        const char* id;
+        const char* label;
+        const char* key;
+        const char* english;
+        const char* german;
+    };
+
+    const Row rows[] = {
+        {"threshold", "threshold", "threshold: ab hier wird komprimiert, -60 bis 0 dB",
+         "threshold: compression starts here, -60 to 0 dB",
+         "threshold: ab hier wird komprimiert, -60 bis 0 dB"},
+        {"ratio", "ratio", "ratio: kompressionsverhaeltnis 1:1 bis 20:1",
+         "ratio: compression ratio 1:1 to 20:1", "ratio: kompressionsverh\xc3\xa4ltnis 1:1 bis 20:1"},
+        {"makeup", "makeup", "makeup: pegelausgleich 0-24 dB", "makeup: level compensation 0-24 dB",
+         "makeup: pegelausgleich 0-24 dB"},
+        {"attack", "attack", "attack: ansprechzeit 0.1-100 ms", "attack: attack time 0.1-100 ms",
+         "attack: ansprechzeit 0.1-100 ms"},
+        {"release", "release", "release: erholzeit 10-1000 ms", "release: release time 10-1000 ms",
+         "release: erholzeit 10-1000 ms"},
+        {"scHpf", "sc filter", "sc filter: sidechain-hochpass im detektor 20-500 Hz, 20 = aus",
+         "sc filter: sidechain high-pass in the detector 20-500 Hz, 20 = off",
+         "sc filter: sidechain-hochpass im detektor 20-500 Hz, 20 = aus"},
+    };
+
+    WindowRig rig;
+    ASSERT_NE (rig.compressorEditor, nullptr);
+    const auto& knobs = rig.compressorEditor->getFront().getKnobs();
+    ASSERT_EQ (knobs.size(), std::size (rows));
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const auto& knob = *knobs[i];
+        ASSERT_NE (knob.getParameter(), nullptr) << row.id;
+        EXPECT_EQ (knob.getParameter()->getParameterID(), row.id);
+        EXPECT_EQ (knob.getLabel(), row.label);
+
+        const auto key = knob.getProperties()["qvTooltip"].toString();
+        EXPECT_EQ (key, juce::String::fromUTF8 (row.key));
+        EXPECT_EQ (i18n::translate (i18n::Lang::english, key), juce::String::fromUTF8 (row.english));
+        EXPECT_EQ (i18n::translate (i18n::Lang::german, key), juce::String::fromUTF8 (row.german));
+        EXPECT_NE (i18n::translate (i18n::Lang::turkish, key), key) << row.id;
+    }
+
+    const auto& toggle = *rig.compressorEditor->getFront().getToggles().front();
+    EXPECT_EQ (toggle.getButtonText(), "auto");
+    EXPECT_EQ (i18n::translate (i18n::Lang::english, toggle.getProperties()["qvTooltip"].toString()),
+               "auto makeup: automatic level compensation");
+
+    // The mix tooltip has no translation row and shows as it is in every language.
+    const auto mixKey =
+        rig.compressorEditor->getFront().getValueChips().front()->getProperties()["qvTooltip"].toString();
+    EXPECT_EQ (mixKey, "mix: parallel-compression 0-100 %");
+    EXPECT_EQ (i18n::translate (i18n::Lang::turkish, mixKey), mixKey);
+}
+
+TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
+{
+    WindowRig rig;
+    ASSERT_NE (rig.compressorEditor, nullptr);
+    auto& front = rig.compressorEditor->getFront();
+
+    // Each knob, dragged 34 pixels up from the middle of its range, moves its own parameter by
+    // 34/170 of the range and no other knob's parameter.
+    for (const auto& knob : front.getKnobs())
+    {
+        const auto id = knob->getParameter()->getParameterID();
+        for (const auto& other : front.getKnobs())
+            rig.set (other->getParameter()->getParameterID(), 0.5f);
+
+        auto& slider = knob->getSlider();
+        rig.dragBy (rig.pointIn (slider, slider.hitCentre), -34.0f);
+
+        for (const auto& other : front.getKnobs())
+        {
+            const auto otherId = other->getParameter()->getParameterID();
+            EXPECT_NEAR (rig.value (otherId), otherId == id ? 0.7f : 0.5f, 0.02f) << "dragging " << id;
+        }
+    }
+
+    // A press outside a knob's hit circle (the corner of its square) does not turn it.
+    {
+        auto& knob = *front.getKnobs().front();
+        rig.set ("threshold", 0.5f);
+        rig.dragBy (rig.pointIn (knob, {1.0f, 1.0f}), -34.0f);
+        EXPECT_NEAR (rig.value ("threshold"), 0.5f, 1e-4f);
+    }
+
+    // "auto" toggles auto makeup and lights its box.
+    auto& toggle = *front.getToggles().front();
+    const auto wasAuto = rig.value ("autoMakeup") > 0.5f;
+    rig.click (rig.centreOf (toggle));
+    EXPECT_NE (rig.value ("autoMakeup") > 0.5f, wasAuto);
+    front.syncStateBoxes();
+    EXPECT_EQ (front.getPlate().findStateBox ("autoMakeup")->on, !wasAuto);
+
+    // The mix chip follows a vertical drag: 44 of 220 pixels.
+    auto& chip = *front.getValueChips().front();
+    rig.set ("mix", 0.5f);
+    rig.dragBy (rig.centreOf (chip), -44.0f);
+    EXPECT_NEAR (rig.value ("mix"), 0.7f, 0.02f);
+
+    // The power switch bypasses inside its circle only, and the power box goes dark.
+    auto& power = *rig.compressorEditor->bottomBar.bypassToggle;
+    rig.click (rig.pointIn (power, {0.5f, 0.5f}));
+    EXPECT_LT (rig.value ("bypass"), 0.5f);
+    rig.click (rig.centreOf (power));
+    EXPECT_GT (rig.value ("bypass"), 0.5f);
+    front.syncStateBoxes();
+    EXPECT_FALSE (front.getPlate().findStateBox ("power")->on);
+
+    // The "b" button switches the comparison slot and lights its box.
+    auto& b = rig.compressorEditor->headerBar.bButton;
+    rig.click (rig.centreOf (b));
+    EXPECT_EQ (rig.processor.getStateManager().getActiveSlot(), 1);
+    front.syncStateBoxes();
+    EXPECT_TRUE (front.getPlate().findStateBox ("b")->on);
+    EXPECT_FALSE (front.getPlate().findStateBox ("a")->on);
+}
