@@ -131,9 +131,11 @@ void DiagLog::deregisterProcessor()
 
 void DiagLog::editorOpened()
 {
+    // The beat is fresh before the editor counts: the watchdog judges silence only while an editor is
+    // open, and the last beat may be from an editor closed long ago.
+    storeUiBeat();
     const auto count = ++openEditors;
     log ("editor OPEN  (now %d)", count);
-    storeUiBeat();
 }
 
 void DiagLog::editorClosed()

@@ -80,7 +80,7 @@ public:
         audioBeatMs.store (nowMs(), std::memory_order_relaxed);
     }
 
-    /** Editor hooks, on the message thread: an opening editor counts itself, logs and beats once;
+    /** Editor hooks, on the message thread: an opening editor beats once, then counts itself and logs;
         while open it beats every 500 ms; closing uncounts and logs. */
     void editorOpened();
     void editorClosed();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qv::core
@@ -99,9 +100,10 @@ juce::File PresetManager::getPresetsFolder() const
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PresetManager::readPresetXml (const juce::File& file)
 {
-    // A preset file is a few hundred bytes of plain UTF-8 XML written by savePreset. Anything far
-    // larger, not UTF-8 or not plain well-formed XML is not a preset; the framework's XML reader can
-    // step past the end of its text on such input (found by fuzzing), so it never reaches it.
+    // A preset file is a few hundred bytes of plain UTF-8 XML written by savePreset, possibly after a
+    // UTF-8 byte-order mark that some editors add. Anything far larger, not UTF-8 or not plain
+    // well-formed XML is not a preset; the framework's XML reader can step past the end of its text on
+    // such input, so it never reaches it.
     constexpr juce::int64 maxPresetBytes = 1 << 20;
     if (file.getSize() > maxPresetBytes)
         return nullptr;
@@ -111,11 +113,18 @@ std::unique_ptr<juce::XmlElement> PresetManager::readPresetXml (const juce::File
         return nullptr;
 
     const auto* text = static_cast<const char*> (bytes.getData());
-    if (!juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize()) ||
-        !PresetXmlCheck::isPlainXml (text, bytes.getSize()))
+    auto length = bytes.getSize();
+    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (!juce::CharPointer_UTF8::isValidString (text, (int) length) ||
+        !PresetXmlCheck::isPlainXml (text, length))
         return nullptr;
 
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));
 }
 
 bool PresetManager::loadPreset (const juce::String& name)
@@ -131,7 +140,16 @@ bool PresetManager::loadPreset (const juce::String& name)
         return true;
     }
 
-    const auto file = userPresetFile (name);
+    return applyPresetFile (userPresetFile (name), name);
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    return applyPresetFile (file, file.getFileNameWithoutExtension());
+}
+
+bool PresetManager::applyPresetFile (const juce::File& file, const juce::String& name)
+{
     if (!file.existsAsFile())
         return false;
 
@@ -173,7 +191,10 @@ bool PresetManager::savePreset (const juce::String& name)
     if (file == juce::File() || file.getParentDirectory().createDirectory().failed())
         return false;
 
+    // A preset file's root carries no properties: what the host state or anything else put on the
+    // live tree's root is not part of a preset.
     auto state = apvts.copyState().createCopy();
+    state.removeAllProperties (nullptr);
     for (int i = state.getNumChildren(); --i >= 0;)
         if (state.getChild (i)[idProperty].toString() == bypassId)
             state.removeChild (i, nullptr);

@@ -45,6 +45,10 @@ public:
         preset does not set return to their defaults; bypass is never touched. False changes nothing. */
     bool loadPreset (const juce::String& name);
 
+    /** Applies a preset file from anywhere, as loadPreset applies a user preset; the current preset's
+        name becomes the file's name without its extension. False changes nothing. */
+    bool loadPresetFile (const juce::File& file);
+
     /** Writes the current parameters (without bypass) as the user preset `name`, replacing any file of
         that name. Names that are not a plain file name or that belong to a factory preset are refused. */
     bool savePreset (const juce::String& name);
@@ -70,6 +74,7 @@ private:
     using Targets = std::map<juce::String, float>;
 
     const FactoryPreset* findFactoryPreset (const juce::String& name) const;
+    bool applyPresetFile (const juce::File& file, const juce::String& name);
     static std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
     juce::File userPresetFile (const juce::String& name) const;
 

@@ -53,6 +53,8 @@ StateManager::StateManager (juce::AudioProcessor& processor, int version,
     , undoManager (undoMaxUnits, undoMinTransactions)
     , apvts (processor, &undoManager, paramsType, std::move (layout))
 {
+    // The parameters in the tree's order; saveState fills in their values.
+    hostLayout = apvts.state.createCopy();
 }
 
 StateManager::~StateManager() = default;
@@ -103,7 +105,19 @@ void StateManager::replaceLiveState (const juce::ValueTree& tree)
 
 void StateManager::saveState (juce::MemoryBlock& dest)
 {
-    auto copy = apvts.copyState();
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (hostLayoutLock);
+        copy = hostLayout.createCopy();
+    }
+
+    // The parameters' atomic values are the ones the live tree is flushed from; reading them here
+    // keeps this call off the tree and its undo history, which belong to the message thread.
+    sanitiseHostState (copy);
+    for (auto child : copy)
+        if (auto* parameter = parameterNamedBy (child))
+            child.setProperty (valueId, apvts.getRawParameterValue (parameter->paramID)->load(), nullptr);
+
     copy.setProperty (stateVersionId, stateVersion, nullptr);
     copy.setProperty (editorScaleId, (double) editorScale.load(), nullptr);
 
@@ -114,25 +128,34 @@ void StateManager::saveState (juce::MemoryBlock& dest)
     dest.setSize (out.getDataSize());
 }
 
-void StateManager::keepCurrentValuesWhereUnusable (juce::ValueTree& tree)
+juce::RangedAudioParameter* StateManager::parameterNamedBy (const juce::ValueTree& child) const
+{
+    // Only a text id can name a parameter; turning any other stored id into text is undefined for NaN.
+    const auto id = child.getProperty (idId);
+    return child.hasType (paramType) && id.isString() ? apvts.getParameter (id.toString()) : nullptr;
+}
+
+void StateManager::sanitiseHostState (juce::ValueTree& tree) const
 {
     auto currentPlain = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
 
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    juce::StringArray seen;
+    for (int i = 0; i < tree.getNumChildren(); ++i)
     {
-        // Only children with a text id naming a parameter stay; the framework would turn any other id
-        // into text itself, which is undefined for a stored NaN.
         auto child = tree.getChild (i);
-        const auto id = child.getProperty (idId);
-        auto* parameter = id.isString() ? apvts.getParameter (id.toString()) : nullptr;
+        auto* parameter = parameterNamedBy (child);
         if (parameter == nullptr)
+            continue;
+
+        if (seen.contains (parameter->paramID))
         {
-            tree.removeChild (i, nullptr);
+            tree.removeChild (i--, nullptr);
             continue;
         }
+        seen.add (parameter->paramID);
 
-        // Every stored value is rewritten as a float-sized number: the framework narrows it to float
-        // itself, which is undefined for doubles beyond the float range.
+        // Every stored value is rewritten as a float-sized number: narrowing a double beyond the float
+        // range is undefined, and a value that is missing or not finite never reaches a parameter.
         const auto stored = child.getProperty (valueId);
         const auto value = stored.isVoid() ? std::nan ("") : NumberText::toDouble (stored);
         child.setProperty (valueId,
@@ -144,13 +167,13 @@ void StateManager::keepCurrentValuesWhereUnusable (juce::ValueTree& tree)
     for (auto* parameter : apvts.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || apvts.getParameter (ranged->paramID) != ranged)
+        if (ranged == nullptr || apvts.getParameter (ranged->paramID) != ranged ||
+            seen.contains (ranged->paramID))
             continue;
 
-        if (!tree.getChildWithProperty (idId, ranged->paramID).isValid())
-            tree.appendChild (
-                juce::ValueTree (paramType, {{idId, ranged->paramID}, {valueId, currentPlain (*ranged)}}),
-                nullptr);
+        tree.appendChild (
+            juce::ValueTree (paramType, {{idId, ranged->paramID}, {valueId, currentPlain (*ranged)}}),
+            nullptr);
     }
 }
 
@@ -165,7 +188,7 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
     auto loaded = juce::ValueTree::readFromStream (in);
 
-    if (!loaded.isValid() || !loaded.hasType (apvts.state.getType()))
+    if (!loaded.isValid() || !loaded.hasType (paramsType))
         return;
 
     const int storedVersion = readStoredVersion (loaded);
@@ -175,8 +198,33 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     // Judged after narrowing: a tiny or huge double is finite but becomes 0 or infinity as a float.
     editorScale.store (readStoredScale (loaded));
 
-    keepCurrentValuesWhereUnusable (loaded);
-    replaceLiveState (loaded);
+    sanitiseHostState (loaded);
+
+    juce::ValueTree layout (paramsType);
+    for (const auto& child : loaded)
+        layout.appendChild (child.createCopy(), nullptr);
+
+    {
+        const juce::ScopedLock lock (hostLayoutLock);
+        hostLayout = layout;
+    }
+
+    // The host hears of every value, as when the whole tree is replaced.
+    for (const auto& child : layout)
+        if (auto* parameter = parameterNamedBy (child))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) child.getProperty (valueId)));
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        finishHostLoad();
+    else
+        hostLoadFinisher.triggerAsyncUpdate();
+}
+
+void StateManager::finishHostLoad()
+{
+    hostLoadFinisher.cancelPendingUpdate();
+    apvts.copyState();
+    undoManager.clearUndoHistory();
 }
 
 } // namespace qv::core

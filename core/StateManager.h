@@ -34,10 +34,15 @@ public:
 
     int getActiveSlot() const noexcept { return activeSlot; }
 
-    /** Writes the parameter tree with "stateVersion" and "editorScale" in binary value-tree form. */
+    /** Writes the host state: the parameters with "stateVersion" and "editorScale" in binary
+        value-tree form. Safe on any thread: it reads the parameters' atomic values and never touches
+        the live tree or the undo history. */
     void saveState (juce::MemoryBlock& dest);
 
-    /** Restores a state written by saveState; empty, foreign or damaged data changes nothing. */
+    /** Restores a state written by saveState; empty, foreign or damaged data changes nothing.
+        Safe on any thread: the parameters take their values at once, while bringing the live tree up
+        to date and clearing the undo history happen on the message thread (at once when called there).
+        Children naming no current parameter are kept and written back by the next save, but set nothing. */
     void loadState (const void* data, int sizeInBytes);
 
     float getEditorScale() const noexcept { return editorScale.load(); }
@@ -48,17 +53,45 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    /** Runs a host load's message-thread half when the message thread next gets to it. */
+    class HostLoadFinisher : public juce::AsyncUpdater
+    {
+    public:
+        explicit HostLoadFinisher (StateManager& owner)
+            : stateManager (owner)
+        {
+        }
+        void handleAsyncUpdate() override { stateManager.finishHostLoad(); }
+
+    private:
+        StateManager& stateManager;
+    };
+
     /** Makes `tree` the live state; the host hears of every change and the undo history is cleared. */
     void replaceLiveState (const juce::ValueTree& tree);
 
-    /** Gives every parameter whose stored value is missing or not a finite number its current value,
-        so a state never resets it or poisons it. */
-    void keepCurrentValuesWhereUnusable (juce::ValueTree& tree);
+    /** Message thread: copies the parameters a host load set into the live tree and clears the
+        undo history, so the load can never be undone. */
+    void finishHostLoad();
+
+    /** Rewrites every stored value of a current parameter as a float-sized number, or as the
+        parameter's current value where it is missing or not finite, drops repeated children of one
+        parameter, appends the parameters the state lacks and leaves every other child as it was. */
+    void sanitiseHostState (juce::ValueTree& tree) const;
+
+    /** The current parameter a child of a host state names, or null. */
+    juce::RangedAudioParameter* parameterNamedBy (const juce::ValueTree& child) const;
 
     std::atomic<float> editorScale{1.0f};
     std::unique_ptr<juce::RangedAudioParameter> missingParameter;
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
+
+    /** The host state's children in their stored order, unknown ones included; saveState fills in
+        the parameters' values. Guarded by hostLayoutLock, never part of the live tree. */
+    juce::ValueTree hostLayout;
+    juce::CriticalSection hostLayoutLock;
+    HostLoadFinisher hostLoadFinisher{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateManager)
 };

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
-// One thread plays audio without pause while the message thread does everything a user and a host do
-// at once: automation, A/B, undo/redo, factory and user presets, host state saves and restores.
-// Run under ThreadSanitizer it proves the two sides only meet through atomics and the tree's lock.
+// One thread plays audio without pause and a host thread saves and restores the host state, while the
+// message thread does everything a user and a host do at once: automation, A/B, undo/redo, factory
+// and user presets, host state saves and restores, and its own queued work (the tree's flush timer).
+// Run under ThreadSanitizer it proves the threads only meet through atomics and locks.
 TEST (ConcurrencyStress, audioKeepsRunningCleanWhileEverythingElseChanges)
 {
     qv::test::ScopedConfigHome home;
@@ -50,6 +52,28 @@ TEST (ConcurrencyStress, audioKeepsRunningCleanWhileEverythingElseChanges)
             }
         });
 
+    // Hosts save and restore state on threads of their own.
+    std::atomic<long> hostSaves{0}, hostLoads{0};
+    std::thread host (
+        [&]
+        {
+            juce::MemoryBlock own;
+            for (int round = 0; !stop.load(); ++round)
+            {
+                if (round % 2 == 0 || own.isEmpty())
+                {
+                    p.getStateInformation (own);
+                    ++hostSaves;
+                }
+                else
+                {
+                    p.setStateInformation (own.getData(), (int) own.getSize());
+                    ++hostLoads;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
     juce::Random rng (9);
     const auto factoryNames = presets.getFactoryPresetNames();
     juce::MemoryBlock savedState;
@@ -57,7 +81,7 @@ TEST (ConcurrencyStress, audioKeepsRunningCleanWhileEverythingElseChanges)
 
     for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
     {
-        switch (step % 9)
+        switch (step % 10)
         {
             case 0: params[rng.nextInt (params.size())]->setValueNotifyingHost (rng.nextFloat()); break;
             case 1:
@@ -78,13 +102,17 @@ TEST (ConcurrencyStress, audioKeepsRunningCleanWhileEverythingElseChanges)
                 if (!savedState.isEmpty())
                     p.setStateInformation (savedState.getData(), (int) savedState.getSize());
                 break;
+            case 9: juce::MessageManager::getInstance()->runDispatchLoopUntil (1); break;
         }
     }
 
     stop = true;
     audio.join();
+    host.join();
 
     EXPECT_GT (blocksProcessed.load(), 100);
+    EXPECT_GT (hostSaves.load(), 10);
+    EXPECT_GT (hostLoads.load(), 10);
     EXPECT_EQ (badSamples.load(), 0);
     for (auto* param : params)
         EXPECT_TRUE (std::isfinite (param->getValue())) << param->getName (100);

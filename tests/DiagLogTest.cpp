@@ -388,6 +388,55 @@ TEST (DiagLog, concurrentProcessorsNeverStartTwoWatchdogs)
     EXPECT_EQ (expect, "watchdog started");
 }
 
+TEST (DiagLog, anEditorReopenedLongAfterTheLastOneClosedIsNoFreeze)
+{
+    // The watchdog polls exactly while the reopening editor reads the clock for its beat: the editor
+    // must not count as open before that beat is stored.
+    const auto appData = scratchFolder();
+    const auto start = DiagLog::nowMs() + 10'000'000;
+    std::atomic<uint64_t> now{start};
+    std::atomic<bool> pollAtNextEditorTick{false};
+    juce::WaitableEvent pollWanted, pollDone;
+    const auto editorThread = std::this_thread::get_id();
+
+    auto settings = settingsIn (appData);
+    settings.clock = [&]
+    {
+        if (std::this_thread::get_id() == editorThread && pollAtNextEditorTick.exchange (false))
+        {
+            pollWanted.signal();
+            pollDone.wait (10000);
+        }
+        return now.load();
+    };
+    settings.waitForStop = [&] (juce::WaitableEvent& stop, int)
+    {
+        pollDone.signal();
+        while (!pollWanted.wait (5))
+            if (stop.wait (0))
+                return true;
+        return false;
+    };
+
+    DiagLog diag (settings);
+    diag.registerProcessor ("Maker", "Prod");
+    ASSERT_TRUE (pollDone.wait (10000)) << "the watchdog never started";
+
+    diag.editorOpened();
+    diag.editorClosed();
+    now += 10000; // ten seconds without an editor
+
+    pollAtNextEditorTick = true;
+    diag.editorOpened();
+    EXPECT_FALSE (pollAtNextEditorTick.load()) << "opening an editor stores a beat";
+    diag.editorClosed();
+    diag.deregisterProcessor();
+
+    const auto messages = messagesOf (diag.getLogFile());
+    EXPECT_FALSE (anyOf (messages, [] (const juce::String& m) { return m.contains ("FREEZE"); }))
+        << messages.joinIntoString ("\n");
+}
+
 TEST (DiagLog, lineFormatEditorHooksAndMessageCut)
 {
     const auto appData = scratchFolder();

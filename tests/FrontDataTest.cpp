@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 using qv::gui::porzellan::Front;
 using qv::gui::porzellan::LayoutJson;
 
@@ -326,7 +329,7 @@ TEST (FrontData, ColourParsing)
 TEST (FrontData, ElementRecords)
 {
     auto data = Front::Data::parse (R"({"design":[801,621],"base":[640,496],
-        "fonts":{"list":[1,2],"value":{"weight":500.9,"px":"big"}},
+        "fonts":{"list":[1,2],"value":{"weight":500.9,"px":"big"},"heavy":{"weight":2147483648,"px":1e300}},
         "header":{"preset":{"id":"name","box":[1,2,3]},"a":{"state_box":[1,2,3]},"b":{"state_box":[1,2,4,6]}},
         "footer":{"power":{"id":"bypass"},"items":[{"hit":[0,0,10,10]},{"id":"x","text":5}]},
         "switches":{"not":"an array"}})");
@@ -351,6 +354,8 @@ TEST (FrontData, ElementRecords)
     EXPECT_EQ (data.fonts.count ("list"), 0u);   // arrays are no font records
     EXPECT_EQ (data.font ("value").weight, 500); // truncated towards zero
     EXPECT_FLOAT_EQ (data.font ("value").px, 12.0f);
+    EXPECT_EQ (data.font ("heavy").weight, std::numeric_limits<int>::max()); // limited, never overflowing
+    EXPECT_FLOAT_EQ (data.font ("heavy").px, std::numeric_limits<float>::max());
 
     auto noHeader = Front::Data::parse (R"({"design":[801,621],"base":[640,496]})");
     EXPECT_EQ (noHeader.help.id, "help");
@@ -386,11 +391,12 @@ TEST (FrontData, DocumentErrors)
         {"{", nullptr},
         {R"({"design":[801,621]})", "design or base size missing"},
         {R"({"design":[801,0],"base":[640,496]})", "design or base size missing"},
-        // Found by fuzzing: the framework's parser overflows on long integers and recurses per level.
+        // The framework's parser overflows on long integers and recurses once per level.
         {R"({"design":[8010000000000000000000000,621],"base":[640,496]})", "number too long"},
         {R"({"x":-1234567890123456789.5})", "number too long"},
     };
 
+    const juce::Image photograph (juce::Image::RGB, 4, 4, true);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
@@ -403,6 +409,9 @@ TEST (FrontData, DocumentErrors)
             EXPECT_TRUE (error.isNotEmpty() && error != "not a JSON object" &&
                          error != "design or base size missing")
                 << error;
+
+        // Loading with photographs, as the default constructor does, reports the reader's own error.
+        EXPECT_EQ (Front::Data::load (juce::String (c.text), photograph, photograph).loadError, error);
     }
 
     {
@@ -454,7 +463,9 @@ TEST (FrontData, Conversions)
 
 TEST (LayoutJson, Readers)
 {
-    const auto doc = juce::JSON::parse (R"({"n":3,"f":2.5,"b":true,"s":"str","p":[1,2],"p3":[1,2,3],
+    const auto doc =
+        juce::JSON::parse (R"({"n":3,"f":2.5,"neg":-2.7,"b":true,"s":"str","p":[1,2],"p3":[1,2,3],
+                                           "2^31":2147483648,"-2^31-1":-2147483649,"huge":1e300,"tiny":-1e300,
                                            "r":[1,2,5,8],"rs":[1,2,"5",8],"o":{"i":{"x":4}}})");
 
     struct NumberCase
@@ -463,9 +474,25 @@ TEST (LayoutJson, Readers)
         float expected;
     };
 
-    for (const auto& c : {NumberCase{"n", 3.0f}, NumberCase{"f", 2.5f}, NumberCase{"b", -1.0f},
-                          NumberCase{"s", -1.0f}, NumberCase{"missing", -1.0f}})
+    constexpr float floatMax = std::numeric_limits<float>::max();
+    for (const auto& c :
+         {NumberCase{"n", 3.0f}, NumberCase{"f", 2.5f}, NumberCase{"b", -1.0f}, NumberCase{"s", -1.0f},
+          NumberCase{"missing", -1.0f}, NumberCase{"huge", floatMax}, NumberCase{"tiny", -floatMax}})
         EXPECT_FLOAT_EQ (LayoutJson::readNumber (doc[c.key], -1.0f), c.expected) << c.key;
+
+    // Integers are truncated towards zero and limited to the int range, never converted out of it.
+    struct IntegerCase
+    {
+        const char* key;
+        int expected;
+    };
+
+    constexpr int intMax = std::numeric_limits<int>::max(), intMin = std::numeric_limits<int>::min();
+    for (const auto& c :
+         {IntegerCase{"n", 3}, IntegerCase{"f", 2}, IntegerCase{"neg", -2}, IntegerCase{"b", -1},
+          IntegerCase{"s", -1}, IntegerCase{"2^31", intMax}, IntegerCase{"-2^31-1", intMin},
+          IntegerCase{"huge", intMax}, IntegerCase{"tiny", intMin}})
+        EXPECT_EQ (LayoutJson::readInteger (doc[c.key], -1), c.expected) << c.key;
 
     EXPECT_EQ (LayoutJson::readString (doc["s"]), "str");
     EXPECT_EQ (LayoutJson::readString (doc["n"]), "");
@@ -481,6 +508,34 @@ TEST (LayoutJson, Readers)
     EXPECT_TRUE (LayoutJson::pathValue (doc, "o.missing.x").isVoid());
     EXPECT_TRUE (LayoutJson::pathValue (doc, "n.x").isVoid());
     EXPECT_TRUE (LayoutJson::pathValue (doc, "o.i.x.y").isVoid());
+}
+
+TEST (FrontData, LoadReportsMissingPiecesOnlyWhenTheDocumentReadCleanly)
+{
+    const juce::Image photograph (juce::Image::RGB, 4, 4, true);
+    const auto document = juce::String (R"({"design":[801,621],"base":[640,496],"plugin":"P"})");
+
+    const struct
+    {
+        const char* what;
+        std::optional<juce::String> text;
+        juce::Image plate0, plate1;
+        const char* expectedError;
+    } cases[] = {
+        {"everything there", document, photograph, photograph, ""},
+        {"a photograph missing", document, photograph, {}, "plate0.jpg / plate1.jpg not embedded"},
+        {"no document", std::nullopt, photograph, photograph, "layout.json not embedded"},
+        {"broken document, no photographs", juce::String ("[1]"), {}, {}, "not a JSON object"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto data = Front::Data::load (c.text, c.plate0, c.plate1);
+        EXPECT_EQ (data.loadError, c.expectedError);
+        EXPECT_EQ (data.plate0.isValid(), c.plate0.isValid());
+    }
+    EXPECT_EQ (Front::Data::load (document, photograph, photograph).plugin, "P");
 }
 
 TEST (FrontData, DefaultConstructorLoadsTheEmbeddedResources)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 using qv::plugins::qvcompressor::Processor;
 
@@ -70,7 +71,7 @@ struct RecordingStateManager : qv::core::StateManager
     void upgradeState (juce::ValueTree& state, int storedVersion) override
     {
         upgradedFrom.push_back (storedVersion);
-        state.setProperty ("upgradeSeen", true, nullptr);
+        state.getChildWithProperty ("id", "gain").setProperty ("value", 8.0, nullptr); // a unit change, say
     }
     std::vector<int> upgradedFrom;
 };
@@ -121,8 +122,8 @@ TEST (HostState, olderOrUnversionedStatesAreUpgradedBeforeTheyApply)
 
         state.loadState (bytes.getData(), (int) bytes.getSize());
         ASSERT_EQ (state.upgradedFrom, std::vector<int>{1});
-        EXPECT_FLOAT_EQ (state.apvts.getRawParameterValue ("gain")->load(), 7.0f);
-        EXPECT_TRUE ((bool) state.apvts.state["upgradeSeen"]) << "the upgraded tree is the one applied";
+        EXPECT_FLOAT_EQ (state.apvts.getRawParameterValue ("gain")->load(), 8.0f)
+            << "the upgraded tree is the one applied";
         EXPECT_EQ (state.getEditorScale(), 1.0f) << "absent scale reads as 1.0";
     }
 }
@@ -182,7 +183,7 @@ TEST (HostState, unusableDataChangesNothing)
     const unsigned char hugeChildren[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f};
     const unsigned char hugeProps[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 4, 0xff, 0xff, 0xff, 0x7f};
     inputs.emplace_back (hugeChildren, sizeof (hugeChildren));
-    // Found by fuzzing: text that is not UTF-8 made the framework's string code read past its end.
+    // Text that is not UTF-8 would make the framework's string code read past its end.
     const unsigned char badText[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 's', 't',  'a',  't', 'e', 'V',
                                      'e', 'r', 's', 'i', 'o', 'n', 0, 1, 4, 5,   0xff, 0xfe, 0,   0};
     const unsigned char badName[] = {'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 0xc3, 0, 1, 5, 1, 2, 0, 0, 0, 0};
@@ -230,7 +231,7 @@ TEST (HostState, nonFiniteOrMissingValuesKeepTheCurrentValue)
 
 TEST (HostState, unusableEditorScalesReadAsOne)
 {
-    // 1e-310 was found by fuzzing: finite and positive as a double, 0 as a float.
+    // 1e-310 is finite and positive as a double, 0 as a float.
     for (const double bad : {std::nan (""), HUGE_VAL, 1.0e300, 1.0e-310, 0.0, -2.0})
     {
         Processor p;
@@ -245,8 +246,8 @@ TEST (HostState, unusableEditorScalesReadAsOne)
 
 TEST (HostState, hugeNumbersAreClampedInsteadOfOverflowing)
 {
-    // Found by fuzzing: a version of 1.7e88 and values beyond the float range overflowed on narrowing,
-    // and an id stored as NaN could not be turned into text.
+    // A version of 1.7e88 and values beyond the float range must not overflow on narrowing,
+    // and an id stored as NaN is never turned into text.
     Processor p;
     juce::ValueTree stored ("PARAMS");
     stored.setProperty ("stateVersion", 1.72198e88, nullptr);
@@ -262,4 +263,113 @@ TEST (HostState, hugeNumbersAreClampedInsteadOfOverflowing)
     EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("threshold")->load(), -60.0f);
     EXPECT_TRUE (std::isfinite (p.getStateManager().apvts.getRawParameterValue ("attack")->load()));
     EXPECT_EQ (p.getStateManager().getEditorScale(), 1.0f);
+}
+
+TEST (HostState, childrenNamingNoParameterAreWrittenBackButSetNothing)
+{
+    // A state from a later version may carry parameters this one does not know.
+    const juce::ValueTree unknown[] = {
+        juce::ValueTree ("PARAM", {{"id", "futureKnob"}, {"value", 7.5}, {"lane", 2}}),
+        juce::ValueTree ("PARAM", {{"id", std::nan ("")}, {"value", 1.0}}),
+        juce::ValueTree ("PARAM", {{"value", 3.0}}),
+        juce::ValueTree ("SOMETHING", {{"id", "ratio"}, {"value", 19.0}}),
+    };
+
+    juce::ValueTree stored ("PARAMS");
+    stored.setProperty ("stateVersion", 2, nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "threshold"}, {"value", -30.0}}), nullptr);
+    for (const auto& child : unknown)
+        stored.appendChild (child.createCopy(), nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "ratio"}, {"value", 6.0}}), nullptr);
+
+    Processor p;
+    auto& state = p.getStateManager();
+    const auto bytes = toBytes (stored);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    EXPECT_FLOAT_EQ (state.apvts.getRawParameterValue ("threshold")->load(), -30.0f);
+    EXPECT_FLOAT_EQ (state.apvts.getRawParameterValue ("ratio")->load(), 6.0f);
+    EXPECT_EQ (state.parameterOrPlaceholder ("futureKnob").paramID, "__missing__");
+    EXPECT_EQ (state.parameterOrPlaceholder ("futureKnob").getValue(), 0.0f);
+    EXPECT_FALSE (state.apvts.copyState().getChildWithProperty ("id", "futureKnob").isValid())
+        << "the live tree holds only current parameters";
+
+    // A/B switches and preset loads leave them alone; every save writes them back in their place.
+    state.toggleAB();
+    p.getPresetManager().loadPreset ("Default");
+    state.toggleAB();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto saved = save (p);
+        const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        ASSERT_EQ (tree.getNumChildren(), 9 + (int) std::size (unknown));
+        EXPECT_EQ (tree.getChild (0)["id"].toString(), "threshold");
+        for (int i = 0; i < (int) std::size (unknown); ++i)
+        {
+            const auto child = tree.getChild (1 + i);
+            if (i == 1) // NaN equals nothing, itself included
+                EXPECT_TRUE (std::isnan ((double) child["id"]) && child.getNumProperties() == 2);
+            else
+                EXPECT_TRUE (child.isEquivalentTo (unknown[i])) << i;
+        }
+        EXPECT_EQ (tree.getChild (5)["id"].toString(), "ratio");
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+
+    // A state without them replaces them.
+    juce::ValueTree plain ("PARAMS");
+    plain.appendChild (juce::ValueTree ("PARAM", {{"id", "threshold"}, {"value", -20.0}}), nullptr);
+    const auto plainBytes = toBytes (plain);
+    p.setStateInformation (plainBytes.getData(), (int) plainBytes.getSize());
+    const auto plainSaved = save (p);
+    EXPECT_EQ (juce::ValueTree::readFromData (plainSaved.getData(), plainSaved.getSize()).getNumChildren(),
+               9);
+}
+
+TEST (HostState, aParameterStoredTwiceTakesTheFirstValueAndIsSavedOnce)
+{
+    juce::ValueTree stored ("PARAMS");
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "ratio"}, {"value", 6.0}}), nullptr);
+    stored.appendChild (juce::ValueTree ("PARAM", {{"id", "ratio"}, {"value", 9.0}}), nullptr);
+
+    Processor p;
+    const auto bytes = toBytes (stored);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (p.getStateManager().apvts.getRawParameterValue ("ratio")->load(), 6.0f);
+
+    const auto saved = save (p);
+    const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ (tree.getNumChildren(), 9);
+}
+
+TEST (HostState, aLoadOnAnotherThreadAppliesAtOnceAndClearsUndoOnTheMessageThread)
+{
+    Processor source;
+    randomise (source, 5);
+    const auto bytes = save (source);
+
+    Processor p;
+    auto& state = p.getStateManager();
+    state.beginNewTransaction();
+    p.getParameters()[0]->setValueNotifyingHost (0.2f);
+    state.apvts.copyState();
+    ASSERT_TRUE (state.undoManager.canUndo());
+
+    juce::MemoryBlock savedOnHostThread;
+    std::thread host (
+        [&]
+        {
+            p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+            p.getStateInformation (savedOnHostThread);
+        });
+    host.join();
+
+    EXPECT_EQ (plainValues (p), plainValues (source));
+    EXPECT_EQ (savedOnHostThread, bytes);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (state.undoManager.canUndo());
+    EXPECT_EQ (state.apvts.copyState().getChildWithProperty ("id", "ratio")["value"],
+               juce::var (source.getStateManager().apvts.getRawParameterValue ("ratio")->load()));
 }

@@ -19,7 +19,7 @@ TEST (NumberText, readsStoredNumbersWithoutExponentOverflow)
         {juce::var (" -2e3 "), -2000.0},
         {juce::var ("abc"), 0.0},
         {juce::var ("1e-5"), 1e-5},
-        // Found by fuzzing: the framework's reader overflows an int on exponents this long.
+        // The framework's reader overflows an int on exponents this long.
         {juce::var ("1e6666666666"), HUGE_VAL},
         {juce::var ("-1e+00000000009999999999"), -HUGE_VAL},
         {juce::var ("3e-99999999999"), 0.0},

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -367,6 +368,49 @@ TEST_F (PresetFixture, loadingAFileResetsThenAppliesEveryUsableEntry)
     EXPECT_FLOAT_EQ (plain ("ratio"), 3.0f);
 }
 
+TEST_F (PresetFixture, aUtf8ByteOrderMarkBeforeTheTextIsSkipped)
+{
+    const struct
+    {
+        const char* what;
+        const char* prefix;
+        juce::String text;
+        bool loads;
+    } cases[] = {
+        {"mark before the declaration", "\xEF\xBB\xBF", presetXml (entry ("ratio", "6")), true},
+        {"mark before the root", "\xEF\xBB\xBF", "<PARAMS>" + entry ("ratio", "6") + "</PARAMS>", true},
+        {"half a mark", "\xEF\xBB", presetXml (entry ("ratio", "6")), false},
+        {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF", presetXml (entry ("ratio", "6")), false},
+    };
+
+    folder().createDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setPlain ("ratio", 2.0f);
+        juce::MemoryBlock bytes (c.prefix, std::strlen (c.prefix));
+        bytes.append (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
+        ASSERT_TRUE (fileFor ("Marked").replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (presets.loadPreset ("Marked"), c.loads);
+        EXPECT_FLOAT_EQ (plain ("ratio"), c.loads ? 6.0f : 2.0f);
+    }
+}
+
+TEST_F (PresetFixture, aPresetSavedAfterAHostStateLoadHasNoRootProperties)
+{
+    processor.getStateManager().setEditorScale (1.5f);
+    juce::MemoryBlock hostState;
+    processor.getStateInformation (hostState);
+    processor.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    processor.getStateManager().apvts.state.setProperty ("leftOnTheLiveRoot", 1, nullptr);
+
+    ASSERT_TRUE (presets.savePreset ("After Host"));
+    const auto xml = juce::parseXML (fileFor ("After Host"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0) << xml->toString();
+    EXPECT_EQ (xml->getNumChildElements(), 8);
+}
+
 TEST_F (PresetFixture, loadingNeverTouchesBypass)
 {
     for (const auto* stored : {"1", "0"})
@@ -396,7 +440,7 @@ TEST_F (PresetFixture, unusableFilesChangeNothing)
          [] (PresetFixture& f) { f.writePresetFile ("Broken", "<PARAMS><PARAM id="); }},
         {"not xml", "Prose", [] (PresetFixture& f) { f.writePresetFile ("Prose", "just some words"); }},
         {"a folder", "Folder", [] (PresetFixture& f) { f.fileFor ("Folder").createDirectory(); }},
-        // Found by fuzzing: bytes that are not UTF-8 sent the framework's XML reader into an endless loop.
+        // Bytes that are not UTF-8 send the framework's XML reader into an endless loop.
         {"not UTF-8", "Latin",
          [] (PresetFixture& f)
          {

@@ -43,7 +43,7 @@ TEST (PresetXmlCheck, refusesMalformedOrForeignXml)
         "<A><![CDATA[x]]></A>",
         "<A><!-- unterminated </A>",
         "<?xml version=\"1.0\"",
-        // Found by fuzzing: the framework's reader stepped past the end of these.
+        // The framework's reader steps past the end of these.
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMS>\r\n  <PARAM id=\"threse\" "
         "value=\"80.0\"/>\r\n"
         "  <PARAM1.0\" <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n\x1cPARAMS>\r\n",

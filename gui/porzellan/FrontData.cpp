@@ -120,7 +120,7 @@ FrontData::FontSpec readFont (const juce::var& object)
     FrontData::FontSpec f;
     f.file = J::readString (property (object, "file"));
     f.family = J::readString (property (object, "family"));
-    f.weight = (int) J::readNumber (property (object, "weight"), 400.0f);
+    f.weight = J::readInteger (property (object, "weight"), 400);
     f.px = J::readNumber (property (object, "px"), 12.0f);
     return f;
 }
@@ -160,26 +160,34 @@ FrontData::FrontData()
         return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
     };
 
-    plate0 = loadPlate ("plate0_jpg");
-    plate1 = loadPlate ("plate1_jpg");
-
     int layoutSize = 0;
 
-    if (const auto* layout = BinaryData::getNamedResource ("layout_json", layoutSize))
-    {
-        auto photographs = std::make_pair (plate0, plate1);
-        *this = parse (juce::String::fromUTF8 (layout, layoutSize), &loadError);
-        std::tie (plate0, plate1) = photographs;
-    }
-    else
-    {
-        loadError = "layout.json not embedded";
-    }
-
-    if (loadError.isEmpty() && (!hasSizes() || !plate0.isValid() || !plate1.isValid()))
-        loadError = "plate0.jpg / plate1.jpg not embedded";
-
+    const auto* layout = BinaryData::getNamedResource ("layout_json", layoutSize);
+    *this =
+        load (layout != nullptr ? std::optional<juce::String> (juce::String::fromUTF8 (layout, layoutSize))
+                                : std::nullopt,
+              loadPlate ("plate0_jpg"), loadPlate ("plate1_jpg"));
     loadMs = juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+FrontData FrontData::load (const std::optional<juce::String>& layoutText, const juce::Image& photograph0,
+                           const juce::Image& photograph1)
+{
+    // The reader's own error is the first thing to report; the photographs are judged only when the
+    // description read cleanly.
+    juce::String error;
+    auto data = layoutText.has_value() ? parse (*layoutText, &error) : FrontData (Unloaded{});
+    if (!layoutText.has_value())
+        error = "layout.json not embedded";
+
+    data.plate0 = photograph0;
+    data.plate1 = photograph1;
+
+    if (error.isEmpty() && (!data.hasSizes() || !data.plate0.isValid() || !data.plate1.isValid()))
+        error = "plate0.jpg / plate1.jpg not embedded";
+
+    data.loadError = error;
+    return data;
 }
 
 FrontData FrontData::parse (const juce::String& text, juce::String* error)

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace qv::gui::porzellan
@@ -64,6 +65,12 @@ struct FrontData
 
     /** Loads the embedded layout description and plate photographs. */
     FrontData();
+
+    /** A description from layout text (none: the document is missing) and the two photographs.
+        `loadError` holds the reader's error when there is one, otherwise a note on missing
+        photographs or sizes, otherwise nothing. */
+    static FrontData load (const std::optional<juce::String>& layoutText, const juce::Image& plate0,
+                           const juce::Image& plate1);
 
     /** Reads a layout document. A document that is not JSON, or not a JSON object, gives the default
         description; its reason goes into `error`, as does a missing design or base size (the rest of

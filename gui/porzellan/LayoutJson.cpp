@@ -1,5 +1,6 @@
 #include "LayoutJson.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -27,7 +28,23 @@ bool LayoutJson::isNumberArray (const juce::var& value, int n)
 
 float LayoutJson::readNumber (const juce::var& value, float defaultValue)
 {
-    return isNumber (value) ? (float) static_cast<double> (value) : defaultValue;
+    // Narrowing a double beyond the float range is undefined, so it is limited first.
+    constexpr double floatMax = std::numeric_limits<float>::max();
+    return isNumber (value) ? (float) juce::jlimit (-floatMax, floatMax, static_cast<double> (value))
+                            : defaultValue;
+}
+
+int LayoutJson::readInteger (const juce::var& value, int defaultValue)
+{
+    // Converting a double outside the int range to int is undefined, so it is limited first.
+    if (!isNumber (value))
+        return defaultValue;
+
+    const auto number = std::trunc (static_cast<double> (value));
+    if (std::isnan (number))
+        return defaultValue;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                               (double) std::numeric_limits<int>::max(), number);
 }
 
 juce::String LayoutJson::readString (const juce::var& value)

@@ -15,8 +15,12 @@ struct LayoutJson
 
     static bool isNumber (const juce::var& value);
 
-    /** The number as a float, or the default when the value is not a number. */
+    /** The number as a float, limited to the float range, or the default when the value is not a number. */
     static float readNumber (const juce::var& value, float defaultValue);
+
+    /** The number truncated towards zero and limited to the int range, or the default when the value
+        is not a number. */
+    static int readInteger (const juce::var& value, int defaultValue);
 
     /** The text, or empty when the value is not a string. */
     static juce::String readString (const juce::var& value);
