@@ -12,8 +12,8 @@ struct BottomBarTest : ::testing::Test
 {
     BottomBarTest() { bar.setSize (640, 44); }
 
+    qv::plugins::qvcompressor::Processor processor; // first, so the process log stays where it is
     qv::test::ScopedConfigHome home;
-    qv::plugins::qvcompressor::Processor processor;
     qv::gui::BottomBar bar{processor, qv::gui::Theme()};
 };
 } // namespace

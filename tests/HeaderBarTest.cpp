@@ -53,8 +53,8 @@ struct HeaderBarTest : ::testing::Test
         return *processor.getStateManager().apvts.getParameter (id);
     }
 
+    qv::plugins::qvcompressor::Processor processor; // first, so the process log stays where it is
     qv::test::ScopedConfigHome home;
-    qv::plugins::qvcompressor::Processor processor;
     HeaderBar bar{processor, qv::gui::Theme()};
 };
 } // namespace

@@ -129,8 +129,11 @@ struct ShellWindow
         pumpMessages (10);
     }
 
-    ScopedConfigHome home;
+    // The processor first: the process's diagnostics log stays in the test run's own folder, where the
+    // first processor put it, instead of a scratch folder that goes away. Presets and the editor's
+    // files look the folder up when they need it, so they all land in the scratch folder.
     plugins::qvcompressor::Processor processor;
+    ScopedConfigHome home;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
