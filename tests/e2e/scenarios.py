@@ -1,0 +1,632 @@
+"""The end-to-end scenarios. Each takes a Context, drives the editor through real X input and
+checks what the host printed, the files the plug-in wrote and the screenshots."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+
+import harness
+import layout as layout_module
+from harness import ScenarioFailure, ScenarioSkipped, check, log
+
+MAKER = "Qv Audio"
+PRODUCT = "QvCompressor"
+
+
+class Context:
+    """One scenario's world: a fresh configuration folder, the processes it started, the pointer,
+    the screenshot folder."""
+
+    def __init__(self, config, name):
+        self.config = config
+        self.name = name
+        self.workdir = os.path.join(config.out, "run", name)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+        self.config_home = os.path.join(self.workdir, "config")
+        self.home = os.path.join(self.workdir, "home")
+        os.makedirs(self.config_home)
+        os.makedirs(self.home)
+        self.env = dict(os.environ, XDG_CONFIG_HOME=self.config_home, HOME=self.home)
+        self.shots = harness.Shots(config.shots)
+        self.pointer = harness.Pointer()
+        self.processes = []
+        self.launches = 0
+
+    # ---- files the plug-in reads and writes --------------------------------------------------
+    @property
+    def maker_folder(self):
+        return os.path.join(self.config_home, MAKER)
+
+    @property
+    def scale_file(self):
+        return os.path.join(self.maker_folder, PRODUCT, "ui-scale.txt")
+
+    @property
+    def language_file(self):
+        return os.path.join(self.maker_folder, "language.txt")
+
+    @property
+    def presets_folder(self):
+        return os.path.join(self.maker_folder, PRODUCT, "Presets")
+
+    def diag_lines(self):
+        lines = []
+        for path in sorted(glob.glob(os.path.join(self.maker_folder, "diag", "*.log"))):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines += [line.rstrip("\n") for line in f]
+        return lines
+
+    def write_settings(self, scale=None, language=None):
+        if scale is not None:
+            os.makedirs(os.path.dirname(self.scale_file), exist_ok=True)
+            with open(self.scale_file, "w") as f:
+                f.write("%.4f" % scale)
+        if language is not None:
+            os.makedirs(os.path.dirname(self.language_file), exist_ok=True)
+            with open(self.language_file, "w") as f:
+                f.write(language)
+
+    # ---- processes ---------------------------------------------------------------------------
+    def host(self, fmt="vst3", extra=()):
+        self.launches += 1
+        log_path = os.path.join(self.workdir, "hostwindow-%d.log" % self.launches)
+        process = harness.HostWindow(self.config, self.env, log_path, fmt, extra)
+        self.processes.append(process)
+        return process
+
+    def open_editor(self, fmt="vst3", extra=(), need=("shell", "porcelain")):
+        """Starts the host window tool and waits for the editor; returns (host, geometry, layout)."""
+        host = self.host(fmt, extra)
+        geometry = host.ready()
+        time.sleep(0.4)  # first paint
+        face = self.face(geometry)
+        log("  %s editor: %s (%s)" % (fmt, geometry, face))
+        if face not in need:
+            raise ScenarioSkipped("the plug-in shows the %s editor; this scenario needs the %s face"
+                                  % (face, " or ".join(need)))
+        return host, geometry, layout_module.Layout(self.config.layout_json, face)
+
+    def standalone(self):
+        self.launches += 1
+        log_path = os.path.join(self.workdir, "standalone-%d.log" % self.launches)
+        process = harness.Process([self.config.standalone], self.env, log_path, "Standalone")
+        self.processes.append(process)
+        return process
+
+    def cleanup(self):
+        for process in reversed(self.processes):
+            try:
+                process.stop()
+            except Exception as e:  # keep cleaning up the others
+                log("  cleanup of %s: %s" % (process.name, e))
+        self.processes = []
+
+    # ---- faces -------------------------------------------------------------------------------
+    def plate_composite(self):
+        """The plate photograph with every state box lit, as qv_platecheck composes it."""
+        path = os.path.join(self.config.out, "plate_composite.png")
+        if not os.path.exists(path):
+            check(os.path.exists(self.config.platecheck), "qv_platecheck is not built")
+            harness.run([self.config.platecheck, "--layout", self.config.layout_json, "--plate0", self.config.plate0,
+                         "--plate1", self.config.plate1, "--composite", path], timeout=120)
+        return path
+
+    def plate_at(self, width, height):
+        path = os.path.join(self.config.out, "plate_composite_%dx%d.png" % (width, height))
+        if not os.path.exists(path):
+            harness.run([self.shots.convert, self.plate_composite(), "-filter", "Lanczos",
+                         "-resize", "%dx%d!" % (width, height), path], timeout=60)
+        return path
+
+    def face(self, geometry):
+        """Which editor the plug-in shows: "porcelain" (the photographed plate), "shell" (the editor
+        shell with its own bars) or "generic" (anything else, such as JUCE's generic editor)."""
+        ratio = geometry.width / float(geometry.height)
+        if abs(ratio - 640.0 / 496.0) > 0.01:
+            return "generic"
+        probe = os.path.join(self.workdir, "face-probe.png")
+        harness.run([self.shots.import_, "-window", str(geometry.window_id), probe], timeout=30)
+        layout = layout_module.Layout(self.config.layout_json, "porcelain")
+        # Plain plate between the windows and the knob row, where no control lies.
+        strip = geometry.rect(*layout.design_rect([24, 312, 777, 330]))
+        difference = self.shots.mean_difference(probe, self.plate_at(geometry.width, geometry.height), strip)
+        return "porcelain" if difference < 16 else "shell"
+
+
+# ---------------------------------------------------------------------------------------------
+# helpers
+
+
+def db_of(text):
+    """The number in a parameter text such as "-18.0 dB" or "4.0:1"."""
+    match = re.search(r"[-\u2212+]?\d+(\.\d+)?", text)
+    check(match is not None, "no number in %r" % text)
+    return float(match.group(0).replace("\u2212", "-"))
+
+
+def last_change(host, since, name):
+    changes = host.changes(since, name)
+    check(changes, "no change of %s was printed" % name)
+    return changes[-1]
+
+
+def settle(host, seconds=0.25):
+    time.sleep(seconds)
+    host.sync()
+
+
+def knob_points(lay, geometry, knob_id):
+    centre, value = lay.knob(knob_id)
+    return geometry.point(*centre), geometry.point(*value)
+
+
+PARAMETER_NAMES = {"threshold": "Threshold", "ratio": "Ratio", "attack": "Attack", "release": "Release",
+                   "makeup": "Makeup", "scHpf": "SC Filter", "mix": "Mix", "autoMakeup": "Auto Makeup",
+                   "bypass": "Bypass"}
+
+
+# ---------------------------------------------------------------------------------------------
+# issue 13: the editor shell in a real window
+
+
+def knob_drag(ctx):
+    host, g, lay = ctx.open_editor()
+    start_value, start_text = host.state()["Threshold"]
+    centre, _ = knob_points(lay, g, "threshold")
+    before = ctx.shots.window(g.window_id, "knob_threshold_before")
+
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] - int(50 * g.scale)))
+    settle(host)
+    _, up_value, up_text = last_change(host, mark, "Threshold")
+    log("  drag up 50 px: threshold %s -> %s" % (start_text, up_text))
+    check(up_value > start_value + 0.1, "dragging the threshold knob up did not raise it enough (%s)" % up_text)
+    check(any(f[0] == "gesture" and f[3] == "begin" for f in host.lines_since(mark)), "no gesture began")
+    ctx.pointer.park()
+    after = ctx.shots.window(g.window_id, "knob_threshold_after")
+    knob_rect = g.rect(*layout_module.centre_square(lay.knob("threshold")[0], lay.knob_hit_radius("threshold")))
+    moved = ctx.shots.mean_difference(before, after, knob_rect)
+    log("  knob picture changed by %.2f (mean grey level)" % moved)
+    check(moved > 0.5, "the knob's picture did not change after the drag")
+
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] + int(100 * g.scale)))
+    settle(host)
+    _, down_value, down_text = last_change(host, mark, "Threshold")
+    log("  drag down 100 px: threshold %s -> %s" % (up_text, down_text))
+    check(down_value < up_value - 0.2, "dragging the threshold knob down did not lower it")
+
+    mark = host.mark()
+    ctx.pointer.wheel(centre, up=True, notches=3)
+    settle(host)
+    _, wheel_value, wheel_text = last_change(host, mark, "Threshold")
+    log("  wheel up 3 notches: threshold %s -> %s" % (down_text, wheel_text))
+    check(wheel_value > down_value, "the mouse wheel did not raise the threshold")
+
+    mark = host.mark()
+    ctx.pointer.double_click(centre)
+    settle(host, 0.4)
+    _, reset_value, reset_text = last_change(host, mark, "Threshold")
+    log("  double-click: threshold %s -> %s" % (wheel_text, reset_text))
+    check(abs(reset_value - start_value) < 1e-4 and reset_text == start_text,
+          "double-click did not reset the threshold to %s (got %s)" % (start_text, reset_text))
+
+
+def value_chip(ctx):
+    host, g, lay = ctx.open_editor()
+    if lay.face == "porcelain":
+        chip, name, typed, expected = g.point(*lay.footer_item("mix")), "Mix", "42", 42.0
+    else:
+        chip, name, typed, expected = knob_points(lay, g, "threshold")[1], "Threshold", "-31", -31.0
+
+    mark = host.mark()
+    ctx.pointer.click(chip)
+    time.sleep(0.3)
+    ctx.pointer.key("ctrl+a")
+    ctx.pointer.type(typed)
+    ctx.shots.window(g.window_id, "value_chip_typing")
+    ctx.pointer.key("Return")
+    _, text = host.wait_param(mark, name, lambda v, t: abs(db_of(t) - expected) < 0.05, timeout=5,
+                              what="%s set to %s from the typed text" % (name, typed))
+    log("  typed %r into the %s chip: %s" % (typed, name, text))
+
+    # Hostile text leaves a finite value inside the range; escape changes nothing.
+    mark = host.mark()
+    ctx.pointer.click(chip)
+    time.sleep(0.3)
+    ctx.pointer.key("ctrl+a")
+    ctx.pointer.type("1e999xyz")
+    ctx.pointer.key("Return")
+    settle(host, 0.4)
+    for _, value, text in host.changes(mark, name):
+        check(0.0 <= value <= 1.0, "typed garbage gave %s the value %r" % (name, value))
+    log("  typed '1e999xyz': %s" % (host.state()[name][1]))
+
+    before = host.state()[name]
+    mark = host.mark()
+    ctx.pointer.click(chip)
+    time.sleep(0.3)
+    ctx.pointer.type("7")
+    ctx.pointer.key("Escape")
+    settle(host, 0.4)
+    check(not host.changes(mark, name), "escape still changed %s" % name)
+    check(host.state()[name] == before, "escape changed %s" % name)
+    log("  escape left %s at %s" % (name, before[1]))
+
+
+def bypass(ctx):
+    host, g, lay = ctx.open_editor()
+    ctx.pointer.park()
+    before = ctx.shots.window(g.window_id, "bypass_off")
+    body = g.rect(0, layout_module.HEADER_HEIGHT, 640, 496 - layout_module.HEADER_HEIGHT - layout_module.FOOTER_HEIGHT)
+
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.power()))
+    value, text = host.wait_param(mark, "Bypass", lambda v, t: v > 0.5, what="bypass switched on")
+    log("  power switch clicked: bypass %s" % text)
+    ctx.pointer.park()
+    time.sleep(0.3)
+    on = ctx.shots.window(g.window_id, "shell_100_en_bypass_on")
+    dimmed = ctx.shots.mean_difference(before, on, body)
+    log("  body changed by %.2f (mean grey level) under the scrim" % dimmed)
+    check(dimmed > 2.0, "no scrim over the body while bypassed")
+
+    # The scrim never swallows clicks: a knob under it still turns.
+    centre, _ = knob_points(lay, g, "ratio")
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] - int(30 * g.scale)))
+    settle(host)
+    check(host.changes(mark, "Ratio"), "the ratio knob under the scrim did not react")
+    log("  ratio knob under the scrim: %s" % last_change(host, mark, "Ratio")[2])
+
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.power()))
+    value, text = host.wait_param(mark, "Bypass", lambda v, t: v < 0.5, what="bypass switched off again")
+    log("  power switch clicked again: bypass %s" % text)
+    ctx.pointer.park()
+    time.sleep(0.3)
+    off = ctx.shots.window(g.window_id, "bypass_off_again")
+    bright = ctx.shots.mean_difference(on, off, body)
+    check(bright > 2.0, "the scrim did not go away")
+
+
+def preset_panel(ctx):
+    host, g, lay = ctx.open_editor()
+    panel = g.rect(*layout_module.PANEL)
+    ctx.pointer.park()
+    closed = ctx.shots.window(g.window_id, "panel_closed")
+
+    host.send("set Threshold 0.25")
+    settle(host)
+    saved_threshold = host.state()["Threshold"]
+
+    ctx.pointer.click(g.point(*lay.header("preset")))
+    time.sleep(0.4)
+    ctx.pointer.park()
+    opened = ctx.shots.window(g.window_id, "shell_100_en_preset_panel")
+    check(ctx.shots.mean_difference(closed, opened, panel) > 3.0, "the preset panel did not open")
+
+    ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_NAME_FIELD)))
+    ctx.pointer.type("  E2E Check  ")
+    ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_SAVE)))
+    saved = os.path.join(ctx.presets_folder, "E2E Check.qvpreset")
+    wait_for_file(saved, True, 3)
+    log("  saved %s" % saved)
+    ctx.pointer.park()
+    ctx.shots.window(g.window_id, "preset_panel_saved")
+
+    # A factory preset: the second row, "Vocals - Smooth" (threshold -24 dB, ratio 2.5).
+    mark = host.mark()
+    ctx.pointer.click(g.point(*panel_row(1)))
+    _, text = host.wait_param(mark, "Ratio", lambda v, t: t.startswith("2.5"), what="ratio of Vocals - Smooth")
+    log("  factory row 2 loaded: ratio %s, threshold %s" % (text, host.state()["Threshold"][1]))
+    time.sleep(0.3)
+    ctx.pointer.park()
+    dismissed = ctx.shots.window(g.window_id, "preset_panel_dismissed")
+    check(ctx.shots.mean_difference(opened, dismissed, panel) > 3.0, "choosing a preset did not close the panel")
+
+    # The user preset is the last row; scroll there and load it.
+    ctx.pointer.click(g.point(*lay.header("preset")))
+    time.sleep(0.4)
+    list_centre = g.point(*layout_module.centre(layout_module.PANEL_LIST))
+    ctx.pointer.wheel(list_centre, up=False, notches=12)
+    time.sleep(0.3)
+    ctx.shots.window(g.window_id, "preset_panel_scrolled")
+    mark = host.mark()
+    ctx.pointer.click(g.point(*panel_last_row()))
+    _, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - saved_threshold[0]) < 1e-3,
+                              what="threshold of the user preset")
+    log("  user preset listed last and loaded: threshold %s" % text)
+
+    # Reopen: the loaded row is still selected; Delete removes the file.
+    ctx.pointer.click(g.point(*lay.header("preset")))
+    time.sleep(0.4)
+    ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_DELETE)))
+    wait_for_file(saved, False, 3)
+    log("  deleted: %s exists no more" % os.path.basename(saved))
+    ctx.pointer.park()
+    ctx.shots.window(g.window_id, "preset_panel_deleted")
+
+
+def panel_row(index):
+    x, y, w, h = layout_module.PANEL_LIST
+    return (x + w / 2.0, y + layout_module.PANEL_ROW_HEIGHT * (index + 0.5))
+
+
+def panel_last_row():
+    x, y, w, h = layout_module.PANEL_LIST
+    return (x + w / 2.0, y + h - layout_module.PANEL_ROW_HEIGHT / 2.0)
+
+
+def wait_for_file(path, exists, timeout):
+    deadline = time.monotonic() + timeout
+    while os.path.exists(path) != exists:
+        check(time.monotonic() < deadline, "%s %s" % (path, "did not appear" if exists else "is still there"))
+        time.sleep(0.05)
+
+
+def ab_undo(ctx):
+    host, g, lay = ctx.open_editor()
+    first_value, first_text = host.state()["Threshold"]
+    centre, _ = knob_points(lay, g, "threshold")
+
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] - int(40 * g.scale)))
+    settle(host)
+    _, dragged, dragged_text = last_change(host, mark, "Threshold")
+    check(dragged > first_value, "the drag did not raise the threshold")
+
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.header("undo")))
+    _, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - first_value) < 1e-4, what="undo")
+    log("  drag %s -> %s, undo -> %s" % (first_text, dragged_text, text))
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.header("redo")))
+    _, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - dragged) < 1e-4, what="redo")
+    log("  redo -> %s" % text)
+
+    # B starts as a copy of A; changes on B stay on B.
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.header("b")))
+    settle(host)
+    check(not host.changes(mark, "Threshold"), "switching to B the first time changed the sound")
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] + int(60 * g.scale)))
+    settle(host)
+    _, b_value, b_text = last_change(host, mark, "Threshold")
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.header("a")))
+    _, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - dragged) < 1e-4, what="A's threshold back")
+    log("  B: %s, back to A: %s" % (b_text, text))
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.header("b")))
+    _, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - b_value) < 1e-4, what="B's threshold back")
+    log("  and B again: %s" % text)
+    ctx.pointer.park()
+    ctx.shots.window(g.window_id, "ab_slot_b")
+
+
+def language(ctx):
+    host, g, lay = ctx.open_editor()
+    settings = g.point(*lay.header("settings"))
+    # The menu opens below the settings button and may reach past the editor's right edge.
+    menu_area = (g.x, g.y, g.width + 340, g.height + 120)
+
+    def open_menu(name):
+        ctx.pointer.click(settings)
+        time.sleep(0.5)
+        return ctx.shots.screen(name, menu_area)
+
+    closed = ctx.shots.screen("settings_menu_closed", menu_area)
+    english = open_menu("settings_menu_en")
+    check(ctx.shots.differing_pixels(closed, english) > 2000, "the settings menu did not open")
+    # english, deutsch, türkçe are the first choosable items of the menu.
+    ctx.pointer.key("Down", "Down", "Return")
+    wait_until(lambda: read_text(ctx.language_file) == "de", 3, "language.txt holding \"de\"")
+    log("  chose deutsch: language.txt = %r" % read_text(ctx.language_file))
+    german = open_menu("settings_menu_de")
+    changed = ctx.shots.differing_pixels(english, german)
+    log("  %d pixels differ between the English and the German menu" % changed)
+    check(changed > 200, "the settings menu looks the same in German")
+    ctx.pointer.key("Escape")
+    time.sleep(0.3)
+    ctx.pointer.park()
+
+    # A new editor reads the language file and shows the German menu again.
+    mark = host.mark()
+    host.send("reopen")
+    g = host.ready(since=mark)
+    again = open_menu("settings_menu_de_reopened")
+    same = ctx.shots.differing_pixels(german, again)
+    log("  reopened editor: %d pixels differ from the German menu" % same)
+    check(same < changed / 4, "a reopened editor does not show the German menu")
+    ctx.pointer.key("Escape")
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def wait_until(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        check(time.monotonic() < deadline, "no %s within %.1f s" % (what, timeout))
+        time.sleep(0.05)
+
+
+class FileWatch:
+    """Counts the writes of a file that is replaced through a temporary file and a rename: each
+    write gives it a new inode (or a new modification time)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.seen = self._stamp()
+        self.writes = []
+        self.running = True
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def _stamp(self):
+        try:
+            s = os.stat(self.path)
+            return (s.st_ino, s.st_mtime_ns, s.st_size)
+        except OSError:
+            return None
+
+    def _watch(self):
+        while self.running:
+            stamp = self._stamp()
+            if stamp != self.seen:
+                self.seen = stamp
+                self.writes.append((time.monotonic(), read_text(self.path)))
+            time.sleep(0.01)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        return self.writes
+
+
+def resize(ctx):
+    host, g, lay = ctx.open_editor()
+    wait_until(lambda: read_text(ctx.scale_file) == "1.0000", 3, "scale file with 1.0000 after opening")
+    log("  opened at %dx%d; ui-scale.txt = %r" % (g.width, g.height, read_text(ctx.scale_file)))
+    time.sleep(0.8)
+
+    watch = FileWatch(ctx.scale_file)
+    mark = host.mark()
+    grip = (g.x + g.width - 9, g.y + g.height - 9)
+    ctx.pointer.drag(grip, (grip[0] + 200, grip[1] + 200), steps=16, step_delay=0.03, hold=0.1)
+    released = time.monotonic()
+    time.sleep(1.6)
+    writes = watch.stop()
+    sizes = [(int(f[2]), int(f[3])) for f in host.lines_since(mark) if f[0] == "size" and f[1] == "1"]
+    check(sizes, "dragging the corner did not resize the editor")
+    width, height = sizes[-1]
+    log("  corner drag: %d size changes, now %dx%d" % (len(sizes), width, height))
+    check(abs(width / 640.0 - height / 496.0) < 0.01, "the aspect ratio was not kept: %dx%d" % (width, height))
+    check(len(writes) == 1, "ui-scale.txt was written %d times, expected once: %r" % (len(writes), writes))
+    when, text = writes[0]
+    log("  ui-scale.txt written once, %.0f ms after release: %r" % ((when - released) * 1000, text))
+    check(re.fullmatch(r"\d\.\d{4}", text or "") is not None, "scale file text %r has not four decimals" % text)
+    check(abs(float(text) - width / 640.0) < 0.0001, "scale file %s does not match width %d" % (text, width))
+    ctx.pointer.park()
+    ctx.shots.window(g.window_id, "resized_by_corner")
+
+    mark = host.mark()
+    host.send("reopen")
+    again = host.ready(since=mark)
+    log("  reopened editor: %dx%d" % (again.width, again.height))
+    check((again.width, again.height) == (width, height), "reopening did not restore %dx%d" % (width, height))
+
+    # A new host process (a new project) reads the file.
+    host.stop()
+    fresh = ctx.host()
+    g2 = fresh.ready()
+    log("  new host process: %dx%d" % (g2.width, g2.height))
+    check((g2.width, g2.height) == (width, height), "a new editor did not open at %dx%d" % (width, height))
+
+
+def two_editors(ctx):
+    host, g, lay = ctx.open_editor()
+    mark = host.mark()
+    host.send("add")
+    g2 = host.ready(since=mark, instance=2)
+    time.sleep(0.3)
+    ctx.pointer.park()
+    ctx.shots.screen("two_editors", (0, 0, g2.x + g2.width + 20, g2.y + g2.height + 20))
+    host.send("remove")
+    host.wait_for(lambda f: f[0] == "closed" and f[1] == "2", 10, mark, "second editor closed")
+    host.sync()
+    time.sleep(0.3)
+    lines = [l for l in ctx.diag_lines() if "editor OPEN" in l or "editor CLOSE" in l]
+    for line in lines:
+        log("  log: %s" % line)
+    events = [re.search(r"editor (OPEN |CLOSE) \(now (\d+)\)", l) for l in lines]
+    events = [(m.group(1).strip(), int(m.group(2))) for m in events if m]
+    check(events[:3] == [("OPEN", 1), ("OPEN", 2), ("CLOSE", 1)],
+          "diagnostics log shows %r, expected OPEN 1, OPEN 2, CLOSE 1" % events)
+    check(any("editor OPEN  (now 2)" in l for l in lines), "the OPEN line lacks its two spaces")
+
+
+def reopen20(ctx):
+    host, g, lay = ctx.open_editor()
+    rss = [host.rss_kb()]
+    windows = []
+    for i in range(1, 21):
+        mark = host.mark()
+        host.send("reopen")
+        host.ready(since=mark)
+        if i in (1, 5, 20):
+            time.sleep(0.3)
+            windows.append(harness.count_x_windows())
+            rss.append(host.rss_kb())
+    log("  X windows after reopen 1, 5, 20: %s" % windows)
+    log("  RSS (kB) at start, after reopen 1, 5, 20: %s" % rss)
+    check(len(harness.find_windows("^qv-hostwindow$")) == 1, "more than one editor window is visible")
+    check(windows[2] <= windows[0], "X windows grew from %d to %d over 20 reopenings" % (windows[0], windows[2]))
+    growth = rss[3] - rss[2]
+    log("  RSS growth from reopen 5 to 20: %d kB" % growth)
+    check(growth < 12 * 1024, "memory grew by %d kB over 15 reopenings" % growth)
+    lines = ctx.diag_lines()
+    opens = [l for l in lines if "editor OPEN  (now 1)" in l]
+    closes = [l for l in lines if "editor CLOSE (now 0)" in l]
+    check(len(opens) == 21 and len(closes) == 20, "log shows %d opens and %d closes" % (len(opens), len(closes)))
+
+
+def shell_shots(ctx):
+    for scale in (0.75, 1.0, 2.0):
+        for language in ("en", "de"):
+            ctx.write_settings(scale=scale, language=language)
+            host = ctx.host()
+            g = host.ready()
+            expected = (int(round(640 * scale)), int(round(496 * scale)))
+            check((g.width, g.height) == expected, "scale %.2f opened at %dx%d" % (scale, g.width, g.height))
+            time.sleep(0.5)
+            ctx.pointer.park()
+            ctx.shots.window(g.window_id, "shell_%03d_%s" % (int(round(scale * 100)), language))
+            host.stop()
+
+
+def standalone(ctx):
+    if not os.path.exists(ctx.config.standalone):
+        raise ScenarioSkipped("the Standalone application is not built")
+    app = ctx.standalone()
+    deadline = time.monotonic() + 20
+    windows = []
+    while not windows:
+        check(time.monotonic() < deadline, "no Standalone window appeared")
+        check(app.proc.poll() is None, "the Standalone application exited (%s)" % app.proc.returncode)
+        time.sleep(0.3)
+        windows = harness.find_windows("^QvCompressor$")
+    time.sleep(1.5)
+    window = harness.window_geometry(windows[0])
+    log("  Standalone window: %s" % window)
+    ctx.pointer.park()
+    ctx.shots.window(window.window_id, "standalone")
+    wait_until(lambda: read_text(ctx.scale_file) is not None, 3, "ui-scale.txt from the Standalone's editor")
+    log("  ui-scale.txt = %r" % read_text(ctx.scale_file))
+
+
+# name: (function, time limit in seconds)
+ALL = {
+    "knob_drag": (knob_drag, 60),
+    "value_chip": (value_chip, 60),
+    "bypass": (bypass, 60),
+    "preset_panel": (preset_panel, 90),
+    "ab_undo": (ab_undo, 60),
+    "language": (language, 60),
+    "resize": (resize, 60),
+    "two_editors": (two_editors, 60),
+    "reopen20": (reopen20, 120),
+    "shell_shots": (shell_shots, 120),
+    "standalone": (standalone, 60),
+}
