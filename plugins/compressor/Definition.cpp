@@ -11,7 +11,7 @@ core::ProcessorConfig Definition::makeConfig()
 {
     core::ProcessorConfig config;
     config.name = "QvCompressor";
-    config.version = "1.1.2";
+    config.version = JucePlugin_VersionString;
     config.stateVersion = 2;
     config.stereoOnly = false;
     config.hasSidechain = false;

@@ -37,8 +37,10 @@ void drawSheet (juce::Graphics& g, const Theme& theme)
 
     const auto typefaces = acquireTypefaceCache(); // one cache for the whole sheet
 
-    drawSampleLine (g, "displayFont 18", displayFont (18.0f),
-                    juce::String::fromUTF8 ("qvcompressor  \xc2\xb7  v1.1.2  \xc2\xb7  vst3"), 52, theme);
+    drawSampleLine (
+        g, "displayFont 18", displayFont (18.0f),
+        juce::String::fromUTF8 ("qvcompressor  \xc2\xb7  v" JucePlugin_VersionString "  \xc2\xb7  vst3"), 52,
+        theme);
     drawSampleLine (g, "bodyFont 14", bodyFont (14.0f),
                     i18n::translate (i18n::Lang::german, "ratio: kompressionsverhaeltnis 1:1 bis 20:1"), 88,
                     theme);
