@@ -41,12 +41,14 @@ juce::AudioBuffer<float> DemoSignal::create()
         const double chord = swell * (std::sin (twoPi * 110.0 * t) + 0.6 * std::sin (twoPi * 164.8 * t) +
                                       0.4 * std::sin (twoPi * 220.5 * t));
 
-        // Scaled so the loudest hits peak just below full scale.
-        const auto left = (float) (0.55 * (kick + 0.9 * snare + hat + chord));
-        const auto right = (float) (0.55 * (kick + 0.7 * snare + 0.6 * hat + 0.9 * chord));
-        buffer.setSample (0, i, left);
-        buffer.setSample (1, i, right);
+        buffer.setSample (0, i, (float) (kick + 0.9 * snare + hat + chord));
+        buffer.setSample (1, i, (float) (kick + 0.7 * snare + 0.6 * hat + 0.9 * chord));
     }
+
+    // Levelled like a mastered mix with headroom: the loudest sample peaks at peakDb.
+    const auto peak = buffer.getMagnitude (0, n);
+    if (peak > 0.0f)
+        buffer.applyGain (juce::Decibels::decibelsToGain ((float) peakDb) / peak);
 
     return buffer;
 }

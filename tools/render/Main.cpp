@@ -1,5 +1,6 @@
 // qv_render: the compressor as a command-line tool for batch processing audio files.
 
+#include "BatchRenderer.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 
@@ -33,6 +34,9 @@ int main (int argc, char* argv[])
         qv::tools::Renderer::listPresets();
         return 0;
     }
+
+    if (options.outputIsFolder)
+        return qv::tools::BatchRenderer::run (options) == 0 ? 0 : 1;
 
     if (const auto result = qv::tools::Renderer (options).run(); result.failed())
     {

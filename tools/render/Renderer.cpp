@@ -2,6 +2,7 @@
 
 #include "DemoSignal.h"
 #include "LevelPlot.h"
+#include "ParameterText.h"
 #include "plugins/compressor/Processor.h"
 
 #include <cmath>
@@ -76,8 +77,11 @@ Renderer::Renderer (RenderOptions o)
 void Renderer::listPresets()
 {
     Processor processor;
-    for (const auto& name : processor.getPresetManager().getFactoryPresetNames())
+    const auto& presets = processor.getPresetManager();
+    for (const auto& name : presets.getFactoryPresetNames())
         std::printf ("%s\n", name.toRawUTF8());
+    for (const auto& name : presets.getUserPresetNames())
+        std::printf ("%s (user preset)\n", name.toRawUTF8());
 }
 
 //==============================================================================
@@ -88,11 +92,25 @@ void Renderer::Levels::add (const juce::AudioBuffer<float>& buffer, int numSampl
         const float* d = buffer.getReadPointer (ch);
         for (int i = 0; i < numSamples; ++i)
         {
+            if (!std::isfinite (d[i]))
+            {
+                ++nonFinite;
+                continue;
+            }
             peak = std::max (peak, std::abs (d[i]));
             sumOfSquares += (double) d[i] * d[i];
+            ++samples;
         }
-        samples += numSamples;
     }
+}
+
+juce::String Renderer::Levels::describe() const
+{
+    auto text = "peak " + dbText (peakDb()) + " dBFS, RMS " + dbText (rmsDb()) + " dBFS";
+    if (nonFinite > 0)
+        text << ", " << juce::String (nonFinite) << " non-finite sample" << (nonFinite == 1 ? "" : "s")
+             << " (not counted in the levels)";
+    return text;
 }
 
 double Renderer::Levels::peakDb() const
@@ -125,9 +143,9 @@ juce::Result Renderer::checkFiles() const
 
     if (!options.usesDemo())
     {
-        if (!options.input.existsAsFile())
-            return juce::Result::fail ("input file not found: " + options.input.getFullPathName());
-        if (options.input == options.output)
+        if (!options.input().existsAsFile())
+            return juce::Result::fail ("input file not found: " + options.input().getFullPathName());
+        if (options.input() == options.output)
             return juce::Result::fail ("the output would overwrite the input: " +
                                        options.output.getFullPathName());
     }
@@ -141,7 +159,7 @@ juce::Result Renderer::checkFiles() const
             return juce::Result::fail ("the plot must be a .png file: " + options.plot.getFullPathName());
         if (auto r = folderOf (options.plot, "plot"); r.failed())
             return r;
-        if (options.plot == options.output || options.plot == options.input)
+        if (options.plot == options.output || options.plot == options.input())
             return juce::Result::fail ("the plot would overwrite an audio file: " +
                                        options.plot.getFullPathName());
     }
@@ -164,31 +182,8 @@ juce::Result Renderer::applySetting (Processor& processor, const juce::String& i
     }
 
     float value = 0.0f;
-    const auto text = valueText.trim().toLowerCase();
-    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-    {
-        if (text == "1" || text == "on" || text == "true")
-            value = 1.0f;
-        else if (text == "0" || text == "off" || text == "false")
-            value = 0.0f;
-        else
-            return juce::Result::fail ("value \"" + valueText + "\" for \"" + id +
-                                       "\" must be on/off or 1/0");
-    }
-    else
-    {
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        const double parsed = std::strtod (utf8.c_str(), &end);
-        if (utf8.empty() || end == nullptr || *end != '\0' || !std::isfinite (parsed))
-            return juce::Result::fail ("value \"" + valueText + "\" for \"" + id + "\" is not a number");
-
-        const auto range = parameter->getNormalisableRange();
-        if (parsed < range.start || parsed > range.end)
-            return juce::Result::fail ("value " + valueText + " for \"" + id + "\" is outside " +
-                                       juce::String (range.start) + " ... " + juce::String (range.end));
-        value = (float) parsed;
-    }
+    if (auto r = ParameterText::toPlainValue (*parameter, valueText, value); r.failed())
+        return r;
 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     return juce::Result::ok();
@@ -196,8 +191,21 @@ juce::Result Renderer::applySetting (Processor& processor, const juce::String& i
 
 juce::Result Renderer::configure (Processor& processor) const
 {
-    if (options.preset.isNotEmpty() && !processor.getPresetManager().loadPreset (options.preset))
-        return juce::Result::fail ("unknown preset \"" + options.preset + "\" (see --list-presets)");
+    // A preset is named, or given as a path to its file.
+    auto& presets = processor.getPresetManager();
+    const auto& preset = options.preset;
+    const bool isPath =
+        preset.endsWithIgnoreCase (".qvpreset") || preset.containsChar ('/') || preset.containsChar ('\\');
+    if (isPath)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (preset);
+        if (!file.existsAsFile())
+            return juce::Result::fail ("preset file not found: " + file.getFullPathName());
+        if (!presets.loadPresetFile (file))
+            return juce::Result::fail ("not a readable preset file: " + file.getFullPathName());
+    }
+    else if (preset.isNotEmpty() && !presets.loadPreset (preset))
+        return juce::Result::fail ("unknown preset \"" + preset + "\" (see --list-presets)");
 
     for (const auto& [id, value] : options.settings)
         if (auto r = applySetting (processor, id, value); r.failed())
@@ -235,6 +243,14 @@ void Renderer::showProgress (juce::int64 done, juce::int64 total)
 //==============================================================================
 juce::Result Renderer::run()
 {
+    const auto result = render();
+    if (result.wasOk())
+        printSummary();
+    return result;
+}
+
+juce::Result Renderer::render()
+{
     if (auto r = checkFiles(); r.failed())
         return r;
 
@@ -254,22 +270,22 @@ juce::Result Renderer::run()
     }
     else
     {
-        reader.reset (formats.createReaderFor (options.input));
+        reader.reset (formats.createReaderFor (options.input()));
         if (reader == nullptr)
-            return juce::Result::fail ("cannot read audio from " + options.input.getFullPathName() +
+            return juce::Result::fail ("cannot read audio from " + options.input().getFullPathName() +
                                        " (not a WAV, AIFF, FLAC or Ogg file?)");
         sampleRate = reader->sampleRate;
         channels = (int) reader->numChannels;
         length = reader->lengthInSamples;
         if (channels < 1 || channels > 2)
             return juce::Result::fail ("only mono and stereo files can be rendered; " +
-                                       options.input.getFileName() + " has " + juce::String (channels) +
+                                       options.input().getFileName() + " has " + juce::String (channels) +
                                        " channels");
         if (sampleRate < 8000.0 || sampleRate > 768000.0)
             return juce::Result::fail ("unsupported sample rate " + juce::String (sampleRate) + " Hz in " +
-                                       options.input.getFileName());
+                                       options.input().getFileName());
         if (length <= 0)
-            return juce::Result::fail (options.input.getFileName() + " holds no audio");
+            return juce::Result::fail (options.input().getFileName() + " holds no audio");
     }
 
     Processor processor;
@@ -302,12 +318,13 @@ juce::Result Renderer::run()
 #else
     const bool onTerminal = isatty (fileno (stderr)) != 0;
 #endif
-    const bool showBar = onTerminal && length > (juce::int64) (sampleRate * 10.0);
+    const bool showBar = options.showProgress && onTerminal && length > (juce::int64) (sampleRate * 10.0);
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
-    Levels inputLevels, outputLevels;
+    inputLevels = {};
+    outputLevels = {};
     LevelPlot plot;
-    float deepestReductionDb = 0.0f;
+    deepestReductionDb = 0.0f;
 
     for (juce::int64 position = 0; position < length; position += block)
     {
@@ -317,7 +334,7 @@ juce::Result Renderer::run()
         if (reader != nullptr)
         {
             if (!reader->read (&view, 0, n, position, true, channels > 1))
-                return juce::Result::fail ("reading " + options.input.getFileName() + " failed at sample " +
+                return juce::Result::fail ("reading " + options.input().getFileName() + " failed at sample " +
                                            juce::String (position));
         }
         else
@@ -352,7 +369,7 @@ juce::Result Renderer::run()
     {
         const auto title =
             "QvCompressor  " + (options.preset.isNotEmpty() ? options.preset : juce::String ("(settings)")) +
-            "  -  " + (options.usesDemo() ? juce::String ("demo signal") : options.input.getFileName());
+            "  -  " + (options.usesDemo() ? juce::String ("demo signal") : options.input().getFileName());
         if (!juce::PNGImageFormat().writeImageToStream (plot.render (1200, 560, title), png))
             return juce::Result::fail ("cannot draw the plot");
     }
@@ -384,27 +401,51 @@ juce::Result Renderer::run()
         return juce::Result::fail ("cannot write the plot: " + options.plot.getFullPathName());
     }
 
-    // Summary.
-    const double seconds = (double) length / sampleRate;
+    renderedSampleRate = sampleRate;
+    renderedChannels = channels;
+    renderedSeconds = (double) length / sampleRate;
+    parametersText = describeParameters (processor) + ", block " + juce::String (block);
+    return juce::Result::ok();
+}
+
+void Renderer::printSummary() const
+{
     auto line = [] (const char* label, const juce::String& text)
     { std::printf ("%-9s %s\n", label, text.toRawUTF8()); };
     line ("input",
           (options.usesDemo() ? demoInputFileFor (options.output).getFullPathName() + " (built-in demo)"
-                              : options.input.getFullPathName()) +
-              ", " + juce::String (sampleRate, 0) + " Hz, " + juce::String (channels) + " ch, " +
-              juce::String (seconds, 2) + " s");
+                              : options.input().getFullPathName()) +
+              ", " + juce::String (renderedSampleRate, 0) + " Hz, " + juce::String (renderedChannels) +
+              " ch, " + juce::String (renderedSeconds, 2) + " s");
     line ("output", options.output.getFullPathName() + " (32-bit float WAV)");
     if (options.plot != juce::File())
         line ("plot", options.plot.getFullPathName());
     if (options.preset.isNotEmpty())
         line ("preset", options.preset);
-    line ("settings", describeParameters (processor) + ", block " + juce::String (block));
-    line ("in",
-          "peak " + dbText (inputLevels.peakDb()) + " dBFS, RMS " + dbText (inputLevels.rmsDb()) + " dBFS");
-    line ("out",
-          "peak " + dbText (outputLevels.peakDb()) + " dBFS, RMS " + dbText (outputLevels.rmsDb()) + " dBFS");
+    line ("settings", parametersText);
+    line ("in", inputLevels.describe());
+    line ("out", outputLevels.describe());
     line ("max GR", dbText (deepestReductionDb) + " dB");
-    return juce::Result::ok();
+
+    if (const auto warning = clipWarning(); warning.isNotEmpty())
+        std::fprintf (stderr, "qv_render: warning: %s\n", warning.toRawUTF8());
+}
+
+juce::String Renderer::summaryLine() const
+{
+    return (options.usesDemo() ? juce::String ("demo") : options.input().getFileName()) + " -> " +
+           options.output.getFullPathName() + ": " + juce::String (renderedSeconds, 2) + " s, in " +
+           inputLevels.describe() + "; out " + outputLevels.describe() + "; max GR " +
+           dbText (deepestReductionDb) + " dB";
+}
+
+juce::String Renderer::clipWarning() const
+{
+    // A float WAV keeps levels above full scale, but most players and converters clip them.
+    if (outputLevels.peak <= 1.0f)
+        return {};
+    const auto over = dbText (outputLevels.peakDb());
+    return options.output.getFileName() + " peaks at +" + over + " dBFS, " + over + " dB above full scale";
 }
 
 } // namespace qv::tools

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+namespace qv::tools
+{
+
+/** Renders several input files into one output folder, in parallel on the machine's cores, each file
+    with a processor of its own. Every file gets one line on stdout: its summary, or its one-line error
+    (and its clipping warning on stderr); a total follows. A failing file never stops the others. */
+struct BatchRenderer
+{
+    /** Returns the number of files that failed. */
+    static int run (const RenderOptions& options, int threads = 0);
+};
+
+} // namespace qv::tools
