@@ -78,7 +78,7 @@ class Context:
         self.processes.append(process)
         return process
 
-    def open_editor(self, fmt="vst3", extra=(), need=("shell", "porcelain")):
+    def open_editor(self, fmt="vst3", extra=(), need=("porcelain",)):
         """Starts the host window tool and waits for the editor; returns (host, geometry, layout)."""
         host = self.host(fmt, extra)
         geometry = host.ready()
@@ -616,6 +616,210 @@ def standalone(ctx):
     log("  ui-scale.txt = %r" % read_text(ctx.scale_file))
 
 
+def lv2_editor(ctx):
+    """The LV2 bundle's editor in the same window: a knob drag reaches the host."""
+    # LV2 editors talk to the plug-in through the host's audio processing, which runs here as in a DAW.
+    host, g, lay = ctx.open_editor(fmt="lv2", extra=("--signal",))
+    centre, _ = knob_points(lay, g, "ratio")
+    start = host.state()["Ratio"]
+    mark = host.mark()
+    ctx.pointer.drag(centre, (centre[0], centre[1] - int(40 * g.scale)))
+    settle(host)
+    _, value, text = last_change(host, mark, "Ratio")
+    log("  LV2: ratio %s -> %s" % (start[1], text))
+    check(value > start[0], "dragging the ratio knob of the LV2 editor did not raise the ratio")
+    ctx.pointer.park()
+    ctx.shots.window(g.window_id, "lv2_editor")
+
+
+# ---------------------------------------------------------------------------------------------
+# the porcelain front panel
+
+
+def knobs_each(ctx):
+    """Every knob moves its own parameter, and only its own, and its pointer turns."""
+    host, g, lay = ctx.open_editor()
+    knob_rects = {k: g.rect(*layout_module.centre_square(lay.knob(k)[0], lay.knob_hit_radius(k) * 0.8))
+                  for k in lay.knob_ids()}
+    ctx.pointer.park()
+    before = ctx.shots.window(g.window_id, "knobs_before")
+    for knob_id in lay.knob_ids():
+        name = PARAMETER_NAMES[knob_id]
+        centre, _ = knob_points(lay, g, knob_id)
+        start = host.state()[name]
+        mark = host.mark()
+        ctx.pointer.drag(centre, (centre[0], centre[1] - int(40 * g.scale)))
+        settle(host)
+        moved = {n for n, _, _ in host.changes(mark)}
+        check(moved == {name}, "dragging the %s knob changed %s" % (knob_id, sorted(moved) or "nothing"))
+        _, value, text = last_change(host, mark, name)
+        check(value > start[0], "dragging the %s knob up did not raise %s" % (knob_id, name))
+        ctx.pointer.park()
+        after = ctx.shots.window(g.window_id, "knob_%s_turned" % knob_id)
+        changed = {k: ctx.shots.mean_difference(before, after, r) for k, r in knob_rects.items()}
+        log("  %-9s %s -> %s; picture change per knob: %s" % (
+            knob_id, start[1], text, ", ".join("%s %.1f" % (k, v) for k, v in changed.items())))
+        check(changed[knob_id] > 0.5, "the %s knob's picture did not change" % knob_id)
+        others = [k for k, v in changed.items() if k != knob_id and v > 0.2]
+        check(not others, "dragging %s changed the picture of %s" % (knob_id, others))
+        before = after
+
+
+def box_difference(ctx, shot, g, lay, box):
+    """How far a state box in a screenshot is from the lit photograph (mean grey level)."""
+    rect = g.rect(*lay.design_rect(box))
+    return ctx.shots.mean_difference(shot, ctx.plate_at(g.width, g.height), rect)
+
+
+def auto_toggle(ctx):
+    host, g, lay = ctx.open_editor()
+    item = [i for i in lay.data["footer"]["items"] if i["id"] == "autoMakeup"][0]
+    ctx.pointer.park()
+    off = box_difference(ctx, ctx.shots.window(g.window_id, "auto_off"), g, lay, item["state_box"])
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.footer_item("autoMakeup")))
+    _, text = host.wait_param(mark, "Auto Makeup", lambda v, t: v > 0.5, what="auto makeup on")
+    ctx.pointer.park()
+    time.sleep(0.2)
+    on = box_difference(ctx, ctx.shots.window(g.window_id, "auto_on"), g, lay, item["state_box"])
+    log("  auto clicked: auto makeup %s; its box differs from the lit plate by %.1f (was %.1f)" % (text, on, off))
+    check(on < off / 2, "the auto box did not light up")
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.footer_item("autoMakeup")))
+    _, text = host.wait_param(mark, "Auto Makeup", lambda v, t: v < 0.5, what="auto makeup off")
+    ctx.pointer.park()
+    time.sleep(0.2)
+    again = box_difference(ctx, ctx.shots.window(g.window_id, "auto_off_again"), g, lay, item["state_box"])
+    log("  clicked again: auto makeup %s; box difference %.1f" % (text, again))
+    check(again > on * 2, "the auto box did not go dark again")
+
+
+def power_dims(ctx):
+    host, g, lay = ctx.open_editor()
+    power_box = lay.data["footer"]["power"]["state_box"]
+    body = g.rect(0, layout_module.HEADER_HEIGHT, 640, 496 - layout_module.HEADER_HEIGHT - layout_module.FOOTER_HEIGHT)
+    ctx.pointer.park()
+    running = ctx.shots.window(g.window_id, "power_running")
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.power()))
+    host.wait_param(mark, "Bypass", lambda v, t: v > 0.5, what="bypass on")
+    ctx.pointer.park()
+    time.sleep(0.2)
+    bypassed = ctx.shots.window(g.window_id, "power_bypassed")
+    light_before = sum(ctx.shots.mean_colour(running, body)) / 3
+    light_after = sum(ctx.shots.mean_colour(bypassed, body)) / 3
+    lit = box_difference(ctx, running, g, lay, power_box)
+    dark = box_difference(ctx, bypassed, g, lay, power_box)
+    log("  power clicked: bypass on; body brightness %.1f -> %.1f; power box off the lit plate by %.1f -> %.1f"
+        % (light_before, light_after, lit, dark))
+    check(light_after < light_before - 10, "the panel was not dimmed")
+    check(dark > lit + 3, "the power light did not go out")
+
+
+def b_box(ctx):
+    host, g, lay = ctx.open_editor()
+    header = lay.data["header"]
+    ctx.pointer.park()
+    shot = ctx.shots.window(g.window_id, "slot_a")
+    a_before = box_difference(ctx, shot, g, lay, header["a"]["state_box"])
+    b_before = box_difference(ctx, shot, g, lay, header["b"]["state_box"])
+    ctx.pointer.click(g.point(*lay.header("b")))
+    ctx.pointer.park()
+    time.sleep(0.2)
+    shot = ctx.shots.window(g.window_id, "slot_b_lit")
+    a_after = box_difference(ctx, shot, g, lay, header["a"]["state_box"])
+    b_after = box_difference(ctx, shot, g, lay, header["b"]["state_box"])
+    log("  b clicked: b box off the lit plate %.1f -> %.1f, a box %.1f -> %.1f" % (b_before, b_after, a_before, a_after))
+    check(b_after < b_before / 2, "the b box did not light up")
+    check(a_after > a_before * 2, "the a box stayed lit")
+
+
+def curve_follows(ctx):
+    host, g, lay = ctx.open_editor()
+    curve = g.rect(*lay.window_plot("curve"))
+    ctx.pointer.park()
+    shots = [ctx.shots.window(g.window_id, "curve_start")]
+    for knob_id, follows in (("threshold", True), ("ratio", True), ("attack", False)):
+        centre, _ = knob_points(lay, g, knob_id)
+        ctx.pointer.drag(centre, (centre[0], centre[1] + int(30 * g.scale)))
+        ctx.pointer.park()
+        time.sleep(0.25)
+        shots.append(ctx.shots.window(g.window_id, "curve_after_%s" % knob_id))
+        changed = ctx.shots.mean_difference(shots[-2], shots[-1], curve)
+        log("  %s turned: curve window changed by %.2f" % (knob_id, changed))
+        if follows:
+            check(changed > 0.3, "the curve did not follow the %s" % knob_id)
+        else:
+            check(changed < 0.05, "the curve moved with the %s" % knob_id)
+
+
+def audio_moves(ctx):
+    host, g, lay = ctx.open_editor()
+    gr, meters = g.rect(*lay.window_box("gr")), g.rect(*lay.window_box("meters"))
+    ctx.pointer.park()
+    rest = ctx.shots.window(g.window_id, "audio_rest")
+    host.send("signal on")
+    time.sleep(1.3)
+    first = ctx.shots.window(g.window_id, "audio_running_1")
+    time.sleep(0.4)
+    second = ctx.shots.window(g.window_id, "audio_running_2")
+    audio = host.audio()
+    log("  audio: %d blocks processed, output peak %.1f dBFS" % (audio["blocks"], audio["peak_db"]))
+    check(audio["blocks"] > 50, "the signal did not run")
+    for name, rect in (("gain-reduction history", gr), ("meters", meters)):
+        moved = ctx.shots.mean_difference(rest, first, rect)
+        moving = ctx.shots.mean_difference(first, second, rect)
+        log("  %s: %.2f from rest, %.2f between two moments" % (name, moved, moving))
+        check(moved > 0.3 and moving > 0.05, "the %s do not move with audio running" % name)
+    host.send("signal off")
+    time.sleep(2.5)
+    quiet = ctx.shots.window(g.window_id, "audio_stopped")
+    for name, rect in (("meters", meters),):
+        back = ctx.shots.mean_difference(rest, quiet, rect)
+        log("  %s 2.5 s after the signal stopped: %.2f from rest" % (name, back))
+
+
+def porcelain_shots(ctx):
+    for percent in (75, 100, 125, 150, 200):
+        ctx.write_settings(scale=percent / 100.0)
+        host = ctx.host()
+        g = host.ready()
+        check((g.width, g.height) == (640 * percent // 100, 496 * percent // 100) or
+              abs(g.width - 6.4 * percent) <= 1, "%d %% opened at %dx%d" % (percent, g.width, g.height))
+        time.sleep(0.6)  # the exact plate build follows the first paint
+        ctx.pointer.park()
+        ctx.shots.window(g.window_id, "porcelain_%03d_rest" % percent)
+        host.send("signal on")
+        time.sleep(1.2)
+        ctx.shots.window(g.window_id, "porcelain_%03d_running" % percent)
+        host.stop()
+
+
+def plate_compare(ctx):
+    host, g, lay = ctx.open_editor()
+    check((g.width, g.height) == (640, 496), "the editor did not open at 100 %")
+    time.sleep(0.5)
+    ctx.pointer.park()
+    shot = ctx.shots.window(g.window_id, "porcelain_100_plate_compare")
+    plate = ctx.plate_at(g.width, g.height)
+    masked = os.path.join(ctx.config.out, "plate_difference_100.png")
+    draw = []
+    for (x, y, w, h) in lay.live_areas():
+        r = g.rect(x, y, w, h)
+        draw += ["-draw", "rectangle %d,%d %d,%d" % (r[0] - 2, r[1] - 2, r[0] + r[2] + 2, r[1] + r[3] + 2)]
+    harness.run([ctx.shots.convert, shot, plate, "-compose", "difference", "-composite", "-colorspace", "gray",
+                 "-fill", "black"] + draw + [masked], timeout=60)
+    stats = harness.run([ctx.shots.convert, masked, "-format", "%[fx:maxima*255] %[fx:mean*255]", "info:"])
+    largest, mean = (float(v) for v in stats.split())
+    where = harness.run([ctx.shots.convert, masked, "-threshold", "%.3f%%" % (max(largest - 0.5, 0) / 2.55),
+                         "-format", "%@", "info:"]).strip()
+    log("  screenshot vs plate composite outside knobs, windows, texts and state boxes: "
+        "largest difference %.0f of 255 (near %s), mean %.2f" % (largest, where, mean))
+    log("  difference image: %s" % masked)
+    check(mean < 4.0, "the 100 %% editor differs from the plate photograph by %.2f on average" % mean)
+    check(largest < 48, "the 100 %% editor differs from the plate photograph by up to %.0f" % largest)
+
+
 # name: (function, time limit in seconds)
 ALL = {
     "knob_drag": (knob_drag, 60),
@@ -629,4 +833,13 @@ ALL = {
     "reopen20": (reopen20, 120),
     "shell_shots": (shell_shots, 120),
     "standalone": (standalone, 60),
+    "lv2_editor": (lv2_editor, 60),
+    "knobs_each": (knobs_each, 90),
+    "auto_toggle": (auto_toggle, 60),
+    "power_dims": (power_dims, 60),
+    "b_box": (b_box, 60),
+    "curve_follows": (curve_follows, 60),
+    "audio_moves": (audio_moves, 60),
+    "porcelain_shots": (porcelain_shots, 120),
+    "plate_compare": (plate_compare, 60),
 }
