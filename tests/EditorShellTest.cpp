@@ -347,3 +347,15 @@ TEST_F (EditorShellTest, FontsStayLoadedByTheProcessorAcrossOpenings)
     open();
     EXPECT_EQ (processor.typefaceHold, hold);
 }
+
+TEST_F (EditorShellTest, SettingsButtonOpensTheMenuBelowIt)
+{
+    auto& shell = open();
+    click (centreOf (shell.headerBar.settingsButton));
+    pumpMessages (100);
+
+    // The menu is a window of its own; it opened when there is one to dismiss.
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages (50);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
