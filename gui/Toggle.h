@@ -30,7 +30,16 @@ protected:
     void clicked() override;
 
 private:
+    /** Hears a click after the attachment has set the parameter (button listeners are called
+        newest first, and this one is added before the attachment). */
+    struct ClickEnd : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override;
+        core::StateManager* stateManager = nullptr;
+    };
+
     core::StateManager* stateManager = nullptr;
+    ClickEnd clickEnd;
     std::unique_ptr<juce::ButtonParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toggle)
