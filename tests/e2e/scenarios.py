@@ -582,20 +582,6 @@ def reopen20(ctx):
     check(len(opens) == 21 and len(closes) == 20, "log shows %d opens and %d closes" % (len(opens), len(closes)))
 
 
-def shell_shots(ctx):
-    for scale in (0.75, 1.0, 2.0):
-        for language in ("en", "de"):
-            ctx.write_settings(scale=scale, language=language)
-            host = ctx.host()
-            g = host.ready()
-            expected = (int(round(640 * scale)), int(round(496 * scale)))
-            check((g.width, g.height) == expected, "scale %.2f opened at %dx%d" % (scale, g.width, g.height))
-            time.sleep(0.5)
-            ctx.pointer.park()
-            ctx.shots.window(g.window_id, "shell_%03d_%s" % (int(round(scale * 100)), language))
-            host.stop()
-
-
 def standalone(ctx):
     if not os.path.exists(ctx.config.standalone):
         raise ScenarioSkipped("the Standalone application is not built")
@@ -779,19 +765,35 @@ def audio_moves(ctx):
         log("  %s 2.5 s after the signal stopped: %.2f from rest" % (name, back))
 
 
-def porcelain_shots(ctx):
+def screenshots(ctx):
+    """The editor at every menu size and at 75 %, at rest and with audio running; at 75, 100 and
+    200 % also with the settings menu open in English and in German."""
     for percent in (75, 100, 125, 150, 200):
-        ctx.write_settings(scale=percent / 100.0)
+        ctx.write_settings(scale=percent / 100.0, language="en")
         host = ctx.host()
         g = host.ready()
-        check((g.width, g.height) == (640 * percent // 100, 496 * percent // 100) or
-              abs(g.width - 6.4 * percent) <= 1, "%d %% opened at %dx%d" % (percent, g.width, g.height))
+        check(abs(g.width - 6.4 * percent) <= 1 and abs(g.height - 4.96 * percent) <= 1,
+              "%d %% opened at %dx%d" % (percent, g.width, g.height))
         time.sleep(0.6)  # the exact plate build follows the first paint
         ctx.pointer.park()
-        ctx.shots.window(g.window_id, "porcelain_%03d_rest" % percent)
+        ctx.shots.window(g.window_id, "editor_%03d_rest" % percent)
+        if percent in (75, 100, 200):
+            lay = layout_module.Layout(ctx.config.layout_json, "porcelain")
+            settings = g.point(*lay.header("settings"))
+            area = (g.x, g.y, min(g.width + 340, 1280 - g.x), min(g.height + 120, 1024 - g.y))
+            ctx.pointer.click(settings)
+            time.sleep(0.5)
+            ctx.shots.screen("editor_%03d_en_menu" % percent, area)
+            ctx.pointer.key("Down", "Down", "Return")  # deutsch
+            wait_until(lambda: read_text(ctx.language_file) == "de", 3, "language.txt holding \"de\"")
+            ctx.pointer.click(settings)
+            time.sleep(0.5)
+            ctx.shots.screen("editor_%03d_de_menu" % percent, area)
+            ctx.pointer.key("Escape")
+            ctx.pointer.park()
         host.send("signal on")
         time.sleep(1.2)
-        ctx.shots.window(g.window_id, "porcelain_%03d_running" % percent)
+        ctx.shots.window(g.window_id, "editor_%03d_running" % percent)
         host.stop()
 
 
@@ -831,7 +833,6 @@ ALL = {
     "resize": (resize, 60),
     "two_editors": (two_editors, 60),
     "reopen20": (reopen20, 120),
-    "shell_shots": (shell_shots, 120),
     "standalone": (standalone, 60),
     "lv2_editor": (lv2_editor, 60),
     "knobs_each": (knobs_each, 90),
@@ -840,6 +841,6 @@ ALL = {
     "b_box": (b_box, 60),
     "curve_follows": (curve_follows, 60),
     "audio_moves": (audio_moves, 60),
-    "porcelain_shots": (porcelain_shots, 120),
+    "screenshots": (screenshots, 150),
     "plate_compare": (plate_compare, 60),
 }
