@@ -20,9 +20,11 @@ const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
 constexpr int refreshIntervalMs = 600;
 constexpr int scalePercentages[] = {100, 125, 150, 200};
 
+/** The title's heavy face. JUCE drops a font's typeface when it is made bold (falling back to a
+    system face), so the heaviest embedded cut of the display family stands in for bold. */
 juce::Font titleFont (float height)
 {
-    return displayFont (height).boldened();
+    return mediumFont (height);
 }
 
 /** A 16 x 16 line drawing for a menu item. */

@@ -332,8 +332,14 @@ TEST_F (EditorShellTest, OpeningAndClosingAreCountedLoggedAndTheInterfaceBeats)
         while (at >= 0 && messages[at] != openedTwice)
             --at;
         ASSERT_GE (at, 1);
-        EXPECT_EQ (messages[at - 1], opened);
-        EXPECT_TRUE (messages.indexOf (closedOne, false, at) > at);
+
+        // The editor lines in order (other threads' lines may come between them).
+        auto previous = at - 1;
+        while (previous >= 0 && !messages[previous].startsWith ("editor "))
+            --previous;
+        ASSERT_GE (previous, 0);
+        EXPECT_EQ (messages[previous], opened);
+        EXPECT_GT (messages.indexOf (closedOne, false, at), at);
     }
 }
 

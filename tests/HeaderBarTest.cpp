@@ -70,7 +70,7 @@ TEST_F (HeaderBarTest, UnskinnedLayoutAt640)
         EXPECT_EQ (button->getBounds(), expected) << button->getName();
 
     // The preset group is centred between the end of the title and the right cluster.
-    const auto titleWidth = qv::gui::displayFont (20.0f).boldened().getStringWidthFloat ("qvcompressor");
+    const auto titleWidth = qv::gui::mediumFont (20.0f).getStringWidthFloat ("qvcompressor");
     const auto titleEnd =
         (int) std::ceil (24.0f * 0.89f + 16.0f) + (int) juce::jmin (titleWidth + 4.0f, 160.0f) + 11;
     const auto groupWidth = juce::jmin (640 - titleEnd - 186, 330);
