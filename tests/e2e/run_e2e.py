@@ -6,7 +6,8 @@
 
 Each scenario starts its own processes with a fresh configuration folder, has a time limit, and
 cleans up after itself. Screenshots land in <out>/shots/. Exit status: 0 passed, 1 failed,
-77 skipped (ctest's SKIP_RETURN_CODE). Without a DISPLAY the runner starts a virtual one.
+77 skipped (ctest's SKIP_RETURN_CODE). The scenarios run on a virtual X server of their own
+(Xvfb), or with --shared-display on the one DISPLAY names.
 """
 
 import argparse
@@ -46,6 +47,40 @@ class Config:
         for path in (self.hostwindow, self.vst3):
             if not path or not os.path.exists(path):
                 raise ScenarioSkipped("not built: %s" % path)
+
+
+class PrivateDisplay:
+    """A virtual X server of the suite's own. Other tests of the same run may put windows on the
+    shared display (at its top-left corner, where ours open too); on a display of its own nothing
+    covers the editor in screenshots and no real click lands in another test's window."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip().isdigit():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait(5)
 
 
 class TimeLimit(Exception):
@@ -95,18 +130,13 @@ def main():
     parser.add_argument("--platecheck")
     parser.add_argument("--scenario", default="all")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--shared-display", action="store_true",
+                        help="use the display in DISPLAY instead of a virtual one of the suite's own")
     args = parser.parse_args()
 
     if args.list:
         print("\n".join(scenarios.ALL))
         return 0
-
-    if not os.environ.get("DISPLAY"):
-        xvfb = shutil.which("xvfb-run")
-        if xvfb is None:
-            log("no DISPLAY and no xvfb-run")
-            return SKIPPED
-        return subprocess.call([xvfb, "-a", "--server-args=-screen 0 1280x1024x24", sys.executable] + sys.argv)
 
     try:
         config = Config(args)
@@ -114,7 +144,23 @@ def main():
         log("skipped: %s" % e)
         return SKIPPED
 
-    names = list(scenarios.ALL) if args.scenario == "all" else args.scenario.split(",")
+    display = None
+    if shutil.which("Xvfb") and not args.shared_display:
+        display = PrivateDisplay()
+        os.environ["DISPLAY"] = display.name
+    elif not os.environ.get("DISPLAY"):
+        log("skipped: no X display and no Xvfb")
+        return SKIPPED
+    log("display %s" % os.environ["DISPLAY"])
+    try:
+        return run_scenarios(config, args.scenario)
+    finally:
+        if display is not None:
+            display.stop()
+
+
+def run_scenarios(config, which):
+    names = list(scenarios.ALL) if which == "all" else which.split(",")
     unknown = [n for n in names if n not in scenarios.ALL]
     if unknown:
         log("unknown scenario(s): %s" % ", ".join(unknown))
