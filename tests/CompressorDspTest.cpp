@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace qv::plugins::qvcompressor;
 
@@ -169,8 +170,18 @@ TEST (CrestFactor, weightTable)
         float peak, rms, weight;
     };
     const Row rows[] = {
-        {1.0f, 1.0f, 0.0f}, {1.41421f, 1.0f, 0.0f}, {1.5f, 1.0f, 0.0f}, {3.0f, 1.0f, 0.5f},
-        {4.5f, 1.0f, 1.0f}, {10.0f, 1.0f, 1.0f},    {0.0f, 0.0f, 0.0f}, {1.0e-5f, 0.0f, 1.0f},
+        {1.0f, 1.0f, 0.0f},
+        {1.41421f, 1.0f, 0.0f},
+        {1.5f, 1.0f, 0.0f},
+        {3.0f, 1.0f, 0.5f},
+        {4.5f, 1.0f, 1.0f},
+        {10.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 0.0f},
+        {1.0e-5f, 0.0f, 1.0f},
+        // An overflowed detector: the weight stays a number.
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f},
+        {1.0f, std::numeric_limits<float>::infinity(), 0.0f},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0.0f},
     };
     for (const auto& row : rows)
         EXPECT_NEAR (CrestFactor::fastReleaseWeight (row.peak, row.rms), row.weight, 1.0e-6f)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace qv::test::compressor;
 using qv::plugins::qvcompressor::Processor;
@@ -298,15 +299,90 @@ TEST (CompressorProcessor, levelTapsReportPeakRmsAndClipping)
     EXPECT_EQ (in.rms[0].load(), 0.0f);
 }
 
-TEST (CompressorProcessor, nonFiniteInputDoesNotPoisonTheState)
+TEST (CompressorProcessor, nonFiniteInputSamplesAreSilence)
 {
-    const float poisons[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity()};
+    // A decoded file with a few broken samples: single ones, a run across a block boundary, both
+    // channels. Every output sample is finite and equals the output for the same file with those
+    // samples at 0, through the filter, the mix, bypass and its fade; the meters stay numbers.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Poison
+    {
+        int channel, index;
+        float value;
+    };
+    const Poison poisons[] = {{0, 0, nan},    {0, 900, inf},   {1, 901, -inf},   {0, 1020, nan},
+                              {0, 1021, nan}, {0, 1022, -inf}, {0, 1023, inf},   {0, 1024, nan},
+                              {1, 1024, inf}, {1, 5000, nan},  {0, 12345, -inf}, {1, 23999, inf}};
+
     for (const double scHpf : {20.0, 150.0})
     {
         for (const int channels : {1, 2})
         {
-            for (const float poison : poisons)
+            for (const bool bypassLater : {false, true})
+            {
+                Settings s = heavy();
+                s.scHpf = scHpf, s.mix = 60.0;
+                Rig rig (48000.0, 256, s, channels);
+                Rig twin (48000.0, 256, s, channels);
+
+                auto zeroed = makeMixedSignal (48000.0, 0.5);
+                zeroed.setSize (channels, zeroed.getNumSamples(), true);
+                auto poisoned = zeroed;
+                for (const auto& p : poisons)
+                {
+                    if (p.channel >= channels)
+                        continue;
+                    zeroed.setSample (p.channel, p.index, 0.0f);
+                    poisoned.setSample (p.channel, p.index, p.value);
+                }
+
+                // Halfway through, bypass may switch on, so its fade and its dry copy are covered too.
+                const int half = 12000;
+                juce::AudioBuffer<float> views[2][2] = {
+                    {juce::AudioBuffer<float> (poisoned.getArrayOfWritePointers(), channels, 0, half),
+                     juce::AudioBuffer<float> (poisoned.getArrayOfWritePointers(), channels, half, half)},
+                    {juce::AudioBuffer<float> (zeroed.getArrayOfWritePointers(), channels, 0, half),
+                     juce::AudioBuffer<float> (zeroed.getArrayOfWritePointers(), channels, half, half)}};
+                rig.runInBlocks (views[0][0], 256);
+                twin.runInBlocks (views[1][0], 256);
+                s.bypass = bypassLater;
+                rig.set (s);
+                twin.set (s);
+                rig.runInBlocks (views[0][1], 256);
+                twin.runInBlocks (views[1][1], 256);
+
+                const auto where = ::testing::Message() << "scHpf " << scHpf << ", channels " << channels
+                                                        << ", bypass " << bypassLater;
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < poisoned.getNumSamples(); ++i)
+                        ASSERT_TRUE (std::isfinite (poisoned.getSample (ch, i))) << where << ": " << i;
+                EXPECT_TRUE (bitIdentical (poisoned, zeroed, channels)) << where;
+
+                auto& feed = rig.feed();
+                for (auto* tap : {&feed.input, &feed.output})
+                    for (int ch = 0; ch < channels; ++ch)
+                        EXPECT_TRUE (std::isfinite (tap->peak[ch].load()) &&
+                                     std::isfinite (tap->rms[ch].load()))
+                            << where;
+                EXPECT_EQ (feed.input.peak[0].load(), twin.feed().input.peak[0].load()) << where;
+                EXPECT_TRUE (std::isfinite (feed.gainReductionDb[0].load())) << where;
+            }
+        }
+    }
+}
+
+TEST (CompressorProcessor, overflowingInputStaysFiniteAndTheStateRecovers)
+{
+    // Finite samples so large that the detector's power overflows and makeup pushes the output past
+    // the float range: the output is limited to finite values, and the block after sounds like a
+    // freshly prepared compressor.
+    const float hugeValues[] = {3.0e38f, -std::numeric_limits<float>::max(), 1.0e30f};
+    for (const double scHpf : {20.0, 150.0})
+    {
+        for (const int channels : {1, 2})
+        {
+            for (const float huge : hugeValues)
             {
                 Settings s = heavy();
                 s.scHpf = scHpf;
@@ -314,11 +390,15 @@ TEST (CompressorProcessor, nonFiniteInputDoesNotPoisonTheState)
                 auto signal = makeMixedSignal (48000.0, 0.5);
                 signal.setSize (channels, signal.getNumSamples(), true);
 
-                // The poison sits in the last block before `rest`, so the repair happens right at its end.
+                // The huge samples sit in the last block before `rest`, so the repair happens right at its end.
                 auto first = signal;
                 first.setSize (channels, 1024, true);
-                first.setSample (0, 900, poison);
+                first.setSample (0, 900, huge);
+                first.setSample (channels - 1, 901, huge);
                 rig.runInBlocks (first, 256);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < first.getNumSamples(); ++i)
+                        ASSERT_TRUE (std::isfinite (first.getSample (ch, i))) << i;
 
                 // Every later block is finite and sounds exactly like a freshly prepared compressor.
                 juce::AudioBuffer<float> rest (channels, signal.getNumSamples() - 1024);
@@ -333,7 +413,7 @@ TEST (CompressorProcessor, nonFiniteInputDoesNotPoisonTheState)
                     for (int i = 0; i < rest.getNumSamples(); ++i)
                         ASSERT_TRUE (std::isfinite (rest.getSample (ch, i))) << i;
                 EXPECT_TRUE (bitIdentical (rest, fromFresh, channels))
-                    << "poison " << poison << ", channels " << channels << ", scHpf " << scHpf;
+                    << "value " << huge << ", channels " << channels << ", scHpf " << scHpf;
                 EXPECT_TRUE (std::isfinite (rig.feed().gainReductionDb[0].load()));
             }
         }

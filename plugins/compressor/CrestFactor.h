@@ -11,7 +11,8 @@ struct CrestFactor
     static inline float fastReleaseWeight (float peak, float rms) noexcept
     {
         const float w = (peak / (rms > 1.0e-6f ? rms : 1.0e-6f) - 1.5f) / 3.0f;
-        return w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+        // Written so that a NaN (from a detector that overflowed) gives 0, not NaN.
+        return w > 0.0f ? (w < 1.0f ? w : 1.0f) : 0.0f;
     }
 };
 
