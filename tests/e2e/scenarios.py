@@ -129,7 +129,8 @@ class Context:
         if abs(ratio - 640.0 / 496.0) > 0.01:
             return "generic"
         probe = os.path.join(self.workdir, "face-probe.png")
-        harness.run([self.shots.import_, "-window", str(geometry.window_id), probe], timeout=30)
+        harness.run([self.shots.import_, "-window", "root", "-crop", "%dx%d+%d+%d" % (
+            geometry.width, geometry.height, geometry.x, geometry.y), "+repage", probe], timeout=30)
         layout = layout_module.Layout(self.config.layout_json, "porcelain")
         # Plain plate between the windows and the knob row, where no control lies.
         strip = geometry.rect(*layout.design_rect([24, 312, 777, 330]))
@@ -583,7 +584,9 @@ def reopen20(ctx):
 
 
 def standalone(ctx):
-    if not os.path.exists(ctx.config.standalone):
+    """The Standalone application: its editor opens, writes its scale file, a knob turns and the
+    power switch dims the panel."""
+    if not ctx.config.standalone or not os.path.exists(ctx.config.standalone):
         raise ScenarioSkipped("the Standalone application is not built")
     app = ctx.standalone()
     deadline = time.monotonic() + 20
@@ -595,11 +598,39 @@ def standalone(ctx):
         windows = harness.find_windows("^QvCompressor$")
     time.sleep(1.5)
     window = harness.window_geometry(windows[0])
-    log("  Standalone window: %s" % window)
-    ctx.pointer.park()
-    ctx.shots.window(window.window_id, "standalone")
-    wait_until(lambda: read_text(ctx.scale_file) is not None, 3, "ui-scale.txt from the Standalone's editor")
+    # The editor (at 100 %, no scale file yet) sits at the bottom of the window, inside its border;
+    # the title bar and the muted-input notice are above it.
+    border = (window.width - 640) // 2
+    g = harness.Geometry(window.window_id, window.x + border, window.y + window.height - border - 496, 640, 496)
+    log("  Standalone window: %s; editor at %d,%d" % (window, g.x, g.y))
+    check(ctx.face(g) == "porcelain", "the Standalone window does not show the porcelain editor")
+    wait_until(lambda: read_text(ctx.scale_file) == "1.0000", 3, "ui-scale.txt from the Standalone's editor")
     log("  ui-scale.txt = %r" % read_text(ctx.scale_file))
+    lay = layout_module.Layout(ctx.config.layout_json, "porcelain")
+    ctx.pointer.park()
+    rest = ctx.shots.window(window.window_id, "standalone")
+    inside = lambda r: (r[0] + g.x - window.x, r[1] + g.y - window.y, r[2], r[3])
+
+    centre, _ = knob_points(lay, g, "threshold")
+    ctx.pointer.drag(centre, (centre[0], centre[1] - 40))
+    ctx.pointer.park()
+    time.sleep(0.3)
+    turned = ctx.shots.window(window.window_id, "standalone_threshold_turned")
+    knob = inside(g.rect(*layout_module.centre_square(lay.knob("threshold")[0], lay.knob_hit_radius("threshold"))))
+    curve = inside(g.rect(*lay.window_plot("curve")))
+    knob_change = ctx.shots.mean_difference(rest, turned, knob)
+    curve_change = ctx.shots.mean_difference(rest, turned, curve)
+    log("  threshold dragged: knob picture changed by %.2f, curve by %.2f" % (knob_change, curve_change))
+    check(knob_change > 0.5 and curve_change > 0.3, "the Standalone's threshold knob did not turn")
+
+    ctx.pointer.click(g.point(*lay.power()))
+    ctx.pointer.park()
+    time.sleep(0.3)
+    bypassed = ctx.shots.window(window.window_id, "standalone_bypassed")
+    body = inside(g.rect(0, layout_module.HEADER_HEIGHT, 640, 396))
+    before, after = sum(ctx.shots.mean_colour(turned, body)) / 3, sum(ctx.shots.mean_colour(bypassed, body)) / 3
+    log("  power clicked: body brightness %.1f -> %.1f" % (before, after))
+    check(after < before - 10, "the Standalone's power switch did not dim the panel")
 
 
 def lv2_editor(ctx):
