@@ -5,6 +5,7 @@ from xdotool (XTEST, exactly what a user's devices produce), screenshots from Im
 import, and pixel statistics from ImageMagick's convert.
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -12,6 +13,15 @@ import signal
 import subprocess
 import threading
 import time
+
+_PR_SET_PDEATHSIG = 1
+
+
+def die_with_parent():
+    """For preexec_fn: the child gets SIGTERM when the runner dies, even if it is killed outright
+    (ctest's own timeout), so no window or X server outlives the suite."""
+    os.setsid()
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 class ScenarioFailure(Exception):
@@ -220,11 +230,12 @@ class Shots:
 class Process:
     """A child process whose output lines are collected and can be waited for."""
 
-    def __init__(self, args, env, log_path, name):
+    def __init__(self, args, env, log_path, name, quits_on_eof=True):
         self.name = name
+        self.quits_on_eof = quits_on_eof
         self.log_file = open(log_path, "w", buffering=1)
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log_file,
-                                     env=env, text=True, bufsize=1, start_new_session=True)
+                                     env=env, text=True, bufsize=1, preexec_fn=die_with_parent)
         self.lines = []
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -279,13 +290,15 @@ class Process:
         return 0
 
     def stop(self, grace=5.0):
+        """Ends the process: by the end of its input if it quits then, else (or if that takes too
+        long) by SIGTERM, at last by SIGKILL."""
         if self.proc.poll() is None:
             try:
                 self.proc.stdin.close()
             except OSError:
                 pass
             try:
-                self.proc.wait(grace)
+                self.proc.wait(grace if self.quits_on_eof else 0.01)
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGTERM)
                 try:

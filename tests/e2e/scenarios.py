@@ -93,7 +93,7 @@ class Context:
     def standalone(self):
         self.launches += 1
         log_path = os.path.join(self.workdir, "standalone-%d.log" % self.launches)
-        process = harness.Process([self.config.standalone], self.env, log_path, "Standalone")
+        process = harness.Process([self.config.standalone], self.env, log_path, "Standalone", quits_on_eof=False)
         self.processes.append(process)
         return process
 
@@ -107,19 +107,22 @@ class Context:
 
     # ---- faces -------------------------------------------------------------------------------
     def plate_composite(self):
-        """The plate photograph with every state box lit, as qv_platecheck composes it."""
+        """The plate photograph with every state box lit, as qv_platecheck composes it (made
+        again whenever a photograph or the layout is newer than the copy at hand)."""
         path = os.path.join(self.config.out, "plate_composite.png")
-        if not os.path.exists(path):
-            check(os.path.exists(self.config.platecheck), "qv_platecheck is not built")
+        sources = (self.config.plate0, self.config.plate1, self.config.layout_json)
+        if not up_to_date(path, sources):
+            check(self.config.platecheck and os.path.exists(self.config.platecheck), "qv_platecheck is not built")
             harness.run([self.config.platecheck, "--layout", self.config.layout_json, "--plate0", self.config.plate0,
                          "--plate1", self.config.plate1, "--composite", path], timeout=120)
         return path
 
     def plate_at(self, width, height):
+        composite = self.plate_composite()
         path = os.path.join(self.config.out, "plate_composite_%dx%d.png" % (width, height))
-        if not os.path.exists(path):
-            harness.run([self.shots.convert, self.plate_composite(), "-filter", "Lanczos",
-                         "-resize", "%dx%d!" % (width, height), path], timeout=60)
+        if not up_to_date(path, (composite,)):
+            harness.run([self.shots.convert, composite, "-filter", "Lanczos", "-resize", "%dx%d!" % (width, height),
+                         path], timeout=60)
         return path
 
     def face(self, geometry):
@@ -140,6 +143,14 @@ class Context:
 
 # ---------------------------------------------------------------------------------------------
 # helpers
+
+
+def up_to_date(path, sources):
+    try:
+        made = os.stat(path).st_mtime
+    except OSError:
+        return False
+    return all(os.stat(source).st_mtime <= made for source in sources)
 
 
 def db_of(text):
@@ -311,7 +322,17 @@ def preset_panel(ctx):
     opened = ctx.shots.window(g.window_id, "shell_100_en_preset_panel")
     check(ctx.shots.mean_difference(closed, opened, panel) > 3.0, "the preset panel did not open")
 
+    # A factory preset's name cannot be saved: nothing is written.
     ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_NAME_FIELD)))
+    ctx.pointer.type("Default")
+    ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_SAVE)))
+    time.sleep(0.4)
+    written = sorted(os.listdir(ctx.presets_folder)) if os.path.isdir(ctx.presets_folder) else []
+    check(not written, "saving under a factory name wrote %s" % written)
+    log("  save under the factory name \"Default\": nothing written")
+
+    ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_NAME_FIELD)))
+    ctx.pointer.key("ctrl+a", "BackSpace")
     ctx.pointer.type("  E2E Check  ")
     ctx.pointer.click(g.point(*layout_module.centre(layout_module.PANEL_SAVE)))
     saved = os.path.join(ctx.presets_folder, "E2E Check.qvpreset")
