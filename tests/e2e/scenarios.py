@@ -82,12 +82,16 @@ class Context:
         """Starts the host window tool and waits for the editor; returns (host, geometry, layout)."""
         host = self.host(fmt, extra)
         geometry = host.ready()
-        time.sleep(0.4)  # first paint
-        face = self.face(geometry)
-        log("  %s editor: %s (%s)" % (fmt, geometry, face))
-        if face not in need:
-            raise ScenarioSkipped("the plug-in shows the %s editor; this scenario needs the %s face"
-                                  % (face, " or ".join(need)))
+        # The first paint, and the exact plate build after it, take a moment.
+        deadline = time.monotonic() + 4
+        while True:
+            time.sleep(0.4)
+            face, difference = self.face(geometry)
+            if face in need or time.monotonic() > deadline:
+                break
+        log("  %s editor: %s (%s face, %.1f off the plate)" % (fmt, geometry, face, difference))
+        check(face in need, "the plug-in shows the %s editor; this scenario needs the %s face"
+              % (face, " or ".join(need)))
         return host, geometry, layout_module.Layout(self.config.layout_json, face)
 
     def standalone(self):
@@ -127,10 +131,11 @@ class Context:
 
     def face(self, geometry):
         """Which editor the plug-in shows: "porcelain" (the photographed plate), "shell" (the editor
-        shell with its own bars) or "generic" (anything else, such as JUCE's generic editor)."""
+        shell with its own bars) or "generic" (anything else, such as JUCE's generic editor); and
+        how far a plain strip of it is from the plate photograph (mean grey level)."""
         ratio = geometry.width / float(geometry.height)
         if abs(ratio - 640.0 / 496.0) > 0.01:
-            return "generic"
+            return "generic", 255.0
         probe = os.path.join(self.workdir, "face-probe.png")
         harness.run([self.shots.import_, "-window", "root", "-crop", "%dx%d+%d+%d" % (
             geometry.width, geometry.height, geometry.x, geometry.y), "+repage", probe], timeout=30)
@@ -138,7 +143,7 @@ class Context:
         # Plain plate between the windows and the knob row, where no control lies.
         strip = geometry.rect(*layout.design_rect([24, 312, 777, 330]))
         difference = self.shots.mean_difference(probe, self.plate_at(geometry.width, geometry.height), strip)
-        return "porcelain" if difference < 16 else "shell"
+        return ("porcelain" if difference < 16 else "shell"), difference
 
 
 # ---------------------------------------------------------------------------------------------
@@ -624,7 +629,8 @@ def standalone(ctx):
     border = (window.width - 640) // 2
     g = harness.Geometry(window.window_id, window.x + border, window.y + window.height - border - 496, 640, 496)
     log("  Standalone window: %s; editor at %d,%d" % (window, g.x, g.y))
-    check(ctx.face(g) == "porcelain", "the Standalone window does not show the porcelain editor")
+    face, difference = ctx.face(g)
+    check(face == "porcelain", "the Standalone window shows the %s editor (%.1f off the plate)" % (face, difference))
     wait_until(lambda: read_text(ctx.scale_file) == "1.0000", 3, "ui-scale.txt from the Standalone's editor")
     log("  ui-scale.txt = %r" % read_text(ctx.scale_file))
     lay = layout_module.Layout(ctx.config.layout_json, "porcelain")
