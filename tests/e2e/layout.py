@@ -1,9 +1,9 @@
 """Where the editor's controls are, in base pixels of the 640 x 496 editor canvas.
 
-Two faces exist. The editor shell on its own lays out its bars itself; the porcelain front panel
-puts the same controls where the plate photograph shows them, taken from the layout description
-(design pixels of 801 x 621, converted with 640/801 and 496/621). Click positions are computed
-from these and the window's geometry, never hard-coded in screen pixels.
+The porcelain front panel puts its controls where the plate photograph shows them, as the
+layout description says (design pixels of 801 x 621, converted with 640/801 and 496/621); the
+preset panel and the bars' heights are the editor shell's own. Click positions are computed from
+these and the window's geometry, never hard-coded in screen pixels.
 """
 
 import json
@@ -26,10 +26,9 @@ def centre(rect):
 
 
 class Layout:
-    """Positions of the controls for one face ("shell" or "porcelain")."""
+    """Positions of the porcelain front panel's controls."""
 
-    def __init__(self, layout_json, face):
-        self.face = face
+    def __init__(self, layout_json):
         with open(layout_json, encoding="utf-8") as f:
             self.data = json.load(f)
         dw, dh = self.data["design"]
@@ -48,24 +47,12 @@ class Layout:
     # ---- header bar -----------------------------------------------------------------------
     def header(self, name):
         """Centre of a header control: prev, next, preset, a, b, undo, redo, help, settings."""
-        if self.face == "porcelain":
-            item = self.data["header"][name]
-            return centre(self.design_rect(item.get("hit") or item["box"]))
-        # The shell's own header: the right cluster is fixed; the preset group sits centred
-        # between the title and the cluster (its exact width follows the title's font).
-        fixed = {"settings": (600, 14, 28, 28), "help": (569, 14, 28, 28), "redo": (539, 14, 22, 28),
-                 "undo": (517, 14, 22, 28), "b": (485, 16, 24, 24), "a": (457, 16, 24, 24)}
-        if name in fixed:
-            return centre(fixed[name])
-        group_left, group_right = 183, BASE[0] - 186
-        return {"prev": (group_left + 11, 28), "next": (group_right - 11, 28),
-                "preset": ((group_left + group_right) / 2.0, 28)}[name]
+        item = self.data["header"][name]
+        return centre(self.design_rect(item.get("hit") or item["box"]))
 
     # ---- bottom bar -----------------------------------------------------------------------
     def power(self):
-        if self.face == "porcelain":
-            return self.to_base(*self.data["footer"]["power"]["center"])
-        return (14 + 14, BASE[1] - FOOTER_HEIGHT + 8 + 14)
+        return self.to_base(*self.data["footer"]["power"]["center"])
 
     def footer_item(self, item_id):
         for item in self.data["footer"]["items"]:

@@ -5,13 +5,12 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 import threading
 import time
 
 import harness
 import layout as layout_module
-from harness import ScenarioFailure, ScenarioSkipped, check, log
+from harness import ScenarioSkipped, check, log
 
 MAKER = "Qv Audio"
 PRODUCT = "QvCompressor"
@@ -92,7 +91,7 @@ class Context:
         log("  %s editor: %s (%s face, %.1f off the plate)" % (fmt, geometry, face, difference))
         check(face in need, "the plug-in shows the %s editor; this scenario needs the %s face"
               % (face, " or ".join(need)))
-        return host, geometry, layout_module.Layout(self.config.layout_json, face)
+        return host, geometry, layout_module.Layout(self.config.layout_json)
 
     def standalone(self):
         self.launches += 1
@@ -139,7 +138,7 @@ class Context:
         probe = os.path.join(self.workdir, "face-probe.png")
         harness.run([self.shots.import_, "-window", "root", "-crop", "%dx%d+%d+%d" % (
             geometry.width, geometry.height, geometry.x, geometry.y), "+repage", probe], timeout=30)
-        layout = layout_module.Layout(self.config.layout_json, "porcelain")
+        layout = layout_module.Layout(self.config.layout_json)
         # Plain plate between the windows and the knob row, where no control lies.
         strip = geometry.rect(*layout.design_rect([24, 312, 777, 330]))
         difference = self.shots.mean_difference(probe, self.plate_at(geometry.width, geometry.height), strip)
@@ -235,10 +234,7 @@ def knob_drag(ctx):
 
 def value_chip(ctx):
     host, g, lay = ctx.open_editor()
-    if lay.face == "porcelain":
-        chip, name, typed, expected = g.point(*lay.footer_item("mix")), "Mix", "42", 42.0
-    else:
-        chip, name, typed, expected = knob_points(lay, g, "threshold")[1], "Threshold", "-31", -31.0
+    chip, name, typed, expected = g.point(*lay.footer_item("mix")), "Mix", "42", 42.0
 
     mark = host.mark()
     ctx.pointer.click(chip)
@@ -633,7 +629,7 @@ def standalone(ctx):
     check(face == "porcelain", "the Standalone window shows the %s editor (%.1f off the plate)" % (face, difference))
     wait_until(lambda: read_text(ctx.scale_file) == "1.0000", 3, "ui-scale.txt from the Standalone's editor")
     log("  ui-scale.txt = %r" % read_text(ctx.scale_file))
-    lay = layout_module.Layout(ctx.config.layout_json, "porcelain")
+    lay = layout_module.Layout(ctx.config.layout_json)
     ctx.pointer.park()
     rest = ctx.shots.window(window.window_id, "standalone")
     inside = lambda r: (r[0] + g.x - window.x, r[1] + g.y - window.y, r[2], r[3])
@@ -836,7 +832,7 @@ def screenshots(ctx):
         ctx.pointer.park()
         ctx.shots.window(g.window_id, "editor_%03d_rest" % percent)
         if percent in (75, 100, 200):
-            lay = layout_module.Layout(ctx.config.layout_json, "porcelain")
+            lay = layout_module.Layout(ctx.config.layout_json)
             settings = g.point(*lay.header("settings"))
             area = (g.x, g.y, min(g.width + 340, 1280 - g.x), min(g.height + 120, 1024 - g.y))
             ctx.pointer.click(settings)
