@@ -1,6 +1,7 @@
 #include "EditorSettingsFiles.h"
 
 #include "../core/AtomicFileWriter.h"
+#include "../core/NumberText.h"
 #include "../core/platform/AppDataFolder.h"
 
 #include <cmath>
@@ -146,7 +147,8 @@ std::optional<double> EditorSettingsFiles::parseNumber (const juce::String& text
         !trimmed.containsAnyOf ("0123456789"))
         return std::nullopt;
 
-    const auto value = trimmed.getDoubleValue();
+    // Not the framework's text reader: it overflows an int on exponents such as "1e99999999999".
+    const auto value = core::NumberText::toDouble (trimmed);
     if (!std::isfinite (value))
         return std::nullopt;
     return value;

@@ -91,6 +91,28 @@ bool startsWithNumber (const juce::String& text)
 
     return true;
 }
+
+/** True when the text holds an exponent of more than four digits anywhere: the framework's number
+    reader, which a parameter's text-to-value may use, collects exponent digits in an int. */
+bool hasHugeExponent (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        if (*p != 'e' && *p != 'E')
+            continue;
+
+        auto e = p + 1;
+        if (*e == '+' || *e == '-')
+            ++e;
+
+        int digits = 0;
+        for (; e.isDigit(); ++e)
+            if (++digits > 4)
+                return true;
+    }
+
+    return false;
+}
 } // namespace
 
 ValueChip::ValueChip (core::StateManager& sm, const juce::String& parameterID, const Theme& t,
@@ -266,6 +288,9 @@ void ValueChip::commitEditor (bool apply)
 void ValueChip::applyTypedText (const juce::String& text)
 {
     const auto typed = skinned ? normaliseTypedText (text, *parameter) : plainNumberText (text);
+    if (hasHugeExponent (typed))
+        return;
+
     const auto normalised = parameter->getValueForText (typed);
 
     if (!std::isfinite (normalised))

@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <limits>
+
 namespace qv::gui::porzellan
 {
 
@@ -321,7 +323,7 @@ float FrontData::meanScale() const
     if (!hasSizes())
         return 1.0f;
 
-    return (base.x / design.x + base.y / design.y) * 0.5f;
+    return toFloat (((double) base.x / design.x + (double) base.y / design.y) * 0.5);
 }
 
 juce::Point<float> FrontData::toBase (juce::Point<float> p) const
@@ -330,14 +332,22 @@ juce::Point<float> FrontData::toBase (juce::Point<float> p) const
         return p;
 
     // Multiplying before dividing keeps exact results exact: 801 * 640 / 801 is 640, not 639.99994.
-    return {(float) ((double) p.x * base.x / design.x), (float) ((double) p.y * base.y / design.y)};
+    return {toFloat ((double) p.x * base.x / design.x), toFloat ((double) p.y * base.y / design.y)};
 }
 
 juce::Rectangle<float> FrontData::toBase (juce::Rectangle<float> r) const
 {
     const auto topLeft = toBase (r.getTopLeft());
     const auto bottomRight = toBase (r.getBottomRight());
-    return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    return {topLeft.x, topLeft.y, toFloat ((double) bottomRight.x - topLeft.x),
+            toFloat ((double) bottomRight.y - topLeft.y)};
+}
+
+float FrontData::toFloat (double value)
+{
+    // Sizes of a damaged document can scale any coordinate beyond the float range.
+    constexpr double floatMax = std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-floatMax, floatMax, value);
 }
 
 juce::String FrontData::pathString (const WindowSpec& window, const juce::String& path)

@@ -119,6 +119,9 @@ private:
 
     void readDocument (const juce::var& root);
     bool hasSizes() const;
+
+    /** A scaled coordinate or length limited to the float range. */
+    static float toFloat (double value);
 };
 
 } // namespace qv::gui::porzellan

@@ -30,8 +30,9 @@ float LayoutJson::readNumber (const juce::var& value, float defaultValue)
 {
     // Narrowing a double beyond the float range is undefined, so it is limited first.
     constexpr double floatMax = std::numeric_limits<float>::max();
-    return isNumber (value) ? (float) juce::jlimit (-floatMax, floatMax, static_cast<double> (value))
-                            : defaultValue;
+    if (!isNumber (value) || std::isnan (static_cast<double> (value)))
+        return defaultValue;
+    return (float) juce::jlimit (-floatMax, floatMax, static_cast<double> (value));
 }
 
 int LayoutJson::readInteger (const juce::var& value, int defaultValue)
@@ -65,9 +66,13 @@ juce::Rectangle<float> LayoutJson::readRect (const juce::var& value)
     if (!isNumberArray (value, 4))
         return {};
 
+    // The sides are taken in double: two float limits apart do not fit in a float.
+    constexpr double floatMax = std::numeric_limits<float>::max();
+    const auto side = [] (float from, float to)
+    { return (float) juce::jlimit (-floatMax, floatMax, (double) to - from); };
     const auto x0 = readNumber (value[0], 0.0f);
     const auto y0 = readNumber (value[1], 0.0f);
-    return {x0, y0, readNumber (value[2], 0.0f) - x0, readNumber (value[3], 0.0f) - y0};
+    return {x0, y0, side (x0, readNumber (value[2], 0.0f)), side (y0, readNumber (value[3], 0.0f))};
 }
 
 juce::var LayoutJson::pathValue (const juce::var& object, const juce::String& path)
@@ -98,8 +103,10 @@ juce::String LayoutJson::reasonNotToParse (const juce::String& text)
             bytes, (int) juce::jmin (length, (size_t) std::numeric_limits<int>::max())))
         return "not UTF-8";
 
-    constexpr int maxDigits = 18;
-    bool inString = false, escaped = false;
+    // The exponent is collected in an int: more than four digits are beyond any double and soon
+    // beyond the int.
+    constexpr int maxDigits = 18, maxExponentDigits = 4;
+    bool inString = false, escaped = false, inExponent = false;
     int digits = 0, depth = 0;
 
     for (size_t i = 0; i < length; ++i)
@@ -117,8 +124,17 @@ juce::String LayoutJson::reasonNotToParse (const juce::String& text)
             continue;
         }
 
-        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
-        if (digits > maxDigits)
+        if (c >= '0' && c <= '9')
+        {
+            if (digits++ == 0)
+                inExponent = i > 0 && (bytes[i - 1] == 'e' || bytes[i - 1] == 'E' ||
+                                       (i > 1 && (bytes[i - 1] == '+' || bytes[i - 1] == '-') &&
+                                        (bytes[i - 2] == 'e' || bytes[i - 2] == 'E')));
+        }
+        else
+            digits = 0;
+
+        if (digits > (inExponent ? maxExponentDigits : maxDigits))
             return "number too long";
 
         if (c == '"')

@@ -15,7 +15,8 @@ struct LayoutJson
 
     static bool isNumber (const juce::var& value);
 
-    /** The number as a float, limited to the float range, or the default when the value is not a number. */
+    /** The number as a float, limited to the float range, or the default when the value is not a
+        number or is NaN. */
     static float readNumber (const juce::var& value, float defaultValue);
 
     /** The number truncated towards zero and limited to the int range, or the default when the value
@@ -37,8 +38,9 @@ struct LayoutJson
     static juce::var pathValue (const juce::var& object, const juce::String& path);
 
     /** Why JSON text must not reach the framework's parser, or empty when it may. The parser
-        accumulates integer digits in 64 bits without a bound and recurses once per nesting level, so
-        a number of more than 18 digits or nesting deeper than maxNesting is refused up front. */
+        accumulates integer digits in 64 bits and exponent digits in an int without a bound, and
+        recurses once per nesting level, so a digit run of more than 18 digits, an exponent of more than
+        4 digits or nesting deeper than maxNesting is refused up front. */
     static juce::String reasonNotToParse (const juce::String& text);
 
     static constexpr int maxNesting = 200;
