@@ -32,7 +32,8 @@ sanitized_build() {
 # The sanitizer trees build the unit tests and fuzzers only; the artwork check runs in the release stage.
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
 sanitized_build build-asan address,undefined -DQV_FUZZ=ON
-cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_state qv_fuzz_preset qv_fuzz_layout
+cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_seeds qv_fuzz_state qv_fuzz_preset qv_fuzz_layout \
+    qv_fuzz_settings qv_fuzz_valuechip qv_fuzz_audio
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
