@@ -237,6 +237,7 @@ class Process:
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log_file,
                                      env=env, text=True, bufsize=1, preexec_fn=die_with_parent)
         self.lines = []
+        self.arrivals = []  # time.monotonic() of each line
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -247,6 +248,7 @@ class Process:
             self.log_file.write(line + "\n")
             with self.cond:
                 self.lines.append(line.split("\t"))
+                self.arrivals.append(time.monotonic())
                 self.cond.notify_all()
         with self.cond:
             self.cond.notify_all()
@@ -277,6 +279,11 @@ class Process:
     def lines_since(self, since):
         with self.cond:
             return list(self.lines[since:])
+
+    def timed_lines_since(self, since):
+        """(arrival time, fields) of the lines since a mark."""
+        with self.cond:
+            return list(zip(self.arrivals[since:], self.lines[since:]))
 
     def send(self, command):
         self.proc.stdin.write(command + "\n")

@@ -528,17 +528,18 @@ def resize(ctx):
     mark = host.mark()
     grip = (g.x + g.width - 9, g.y + g.height - 9)
     ctx.pointer.drag(grip, (grip[0] + 200, grip[1] + 200), steps=16, step_delay=0.03, hold=0.1)
-    released = time.monotonic()
     time.sleep(1.6)
     writes = watch.stop()
-    sizes = [(int(f[2]), int(f[3])) for f in host.lines_since(mark) if f[0] == "size" and f[1] == "1"]
+    sizes = [(t, int(f[2]), int(f[3])) for t, f in host.timed_lines_since(mark) if f[0] == "size" and f[1] == "1"]
     check(sizes, "dragging the corner did not resize the editor")
-    width, height = sizes[-1]
+    last_resize, width, height = sizes[-1]
     log("  corner drag: %d size changes, now %dx%d" % (len(sizes), width, height))
     check(abs(width / 640.0 - height / 496.0) < 0.01, "the aspect ratio was not kept: %dx%d" % (width, height))
     check(len(writes) == 1, "ui-scale.txt was written %d times, expected once: %r" % (len(writes), writes))
     when, text = writes[0]
-    log("  ui-scale.txt written once, %.0f ms after release: %r" % ((when - released) * 1000, text))
+    delay_ms = (when - last_resize) * 1000
+    log("  ui-scale.txt written once, %.0f ms after the last size change: %r" % (delay_ms, text))
+    check(delay_ms > 450, "the scale file was written %.0f ms after the last resize, before the pause" % delay_ms)
     check(re.fullmatch(r"\d\.\d{4}", text or "") is not None, "scale file text %r has not four decimals" % text)
     check(abs(float(text) - width / 640.0) < 0.0001, "scale file %s does not match width %d" % (text, width))
     ctx.pointer.park()
@@ -549,6 +550,14 @@ def resize(ctx):
     again = host.ready(since=mark)
     log("  reopened editor: %dx%d" % (again.width, again.height))
     check((again.width, again.height) == (width, height), "reopening did not restore %dx%d" % (width, height))
+
+    # The host resizes its window: the editor follows and remembers the new scale.
+    mark = host.mark()
+    host.send("size 800 620")
+    host.wait_for(lambda f: f[0] == "size" and f[2:4] == ["800", "620"], 5, mark, "the editor at 800x620")
+    wait_until(lambda: read_text(ctx.scale_file) == "1.2500", 3, "ui-scale.txt holding 1.2500")
+    log("  host resized the window to 800x620: ui-scale.txt = %r" % read_text(ctx.scale_file))
+    width, height = 800, 620
 
     # A new host process (a new project) reads the file.
     host.stop()
