@@ -190,4 +190,11 @@ TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
     front.syncStateBoxes();
     EXPECT_TRUE (front.getPlate().findStateBox ("b")->on);
     EXPECT_FALSE (front.getPlate().findStateBox ("a")->on);
+
+    // The help button switches help mode, and its box follows.
+    auto& help = rig.compressorEditor->headerBar.helpButton;
+    rig.click (rig.centreOf (help));
+    EXPECT_TRUE (rig.compressorEditor->tooltipLayer.isHelpMode());
+    front.syncStateBoxes();
+    EXPECT_TRUE (front.getPlate().findStateBox ("help")->on);
 }

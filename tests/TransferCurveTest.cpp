@@ -46,6 +46,12 @@ TEST (TransferCurve, RatioOneOrBelowIsTheIdentityLine)
             EXPECT_FLOAT_EQ (transferCurveDb (input, -18.0f, ratio), input) << "ratio " << ratio;
 }
 
+TEST (TransferCurve, ThresholdThatIsNoNumberGivesTheIdentityLine)
+{
+    for (const float input : {-60.0f, -18.0f, 0.0f})
+        EXPECT_FLOAT_EQ (transferCurveDb (input, std::numeric_limits<float>::quiet_NaN(), 4.0f), input);
+}
+
 TEST (TransferCurve, InfiniteRatioLimitsAtTheThreshold)
 {
     const float inf = std::numeric_limits<float>::infinity();

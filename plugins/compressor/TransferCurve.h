@@ -7,7 +7,7 @@ namespace qv::plugins::qvcompressor
 
 /** The static characteristic the editor draws: output level in dB for an input level in dB, with the
     signal path's 6 dB quadratic knee centred on the threshold. Ratios below 1 (or not a number) count
-    as 1, which gives the identity line. */
+    as 1, which gives the identity line; so does a threshold that is not a number. */
 inline float transferCurveDb (float inputDb, float thresholdDb, float ratio) noexcept
 {
     constexpr float kneeDb = 6.0f;
@@ -15,7 +15,7 @@ inline float transferCurveDb (float inputDb, float thresholdDb, float ratio) noe
     const float over = inputDb - thresholdDb;
     const float slope = 1.0f / (ratio >= 1.0f ? ratio : 1.0f) - 1.0f;
 
-    if (2.0f * over <= -kneeDb)
+    if (!(2.0f * over > -kneeDb)) // also a threshold that is not a number: no compression
         return inputDb;
 
     if (2.0f * over >= kneeDb)
