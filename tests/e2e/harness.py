@@ -208,9 +208,11 @@ class Shots:
                  "-format", "%[fx:mean*255]", "info:"]
         return float(run(args))
 
-    def differing_pixels(self, a, b, fuzz="8%"):
-        """How many pixels of two equal-size images differ by more than the fuzz."""
-        result = subprocess.run([_tool("compare"), "-metric", "AE", "-fuzz", fuzz, a, b, "null:"],
+    def differing_pixels(self, a, b, rect=None, fuzz="8%"):
+        """How many pixels of two equal-size images differ by more than the fuzz, optionally only
+        inside a rectangle (x, y, w, h)."""
+        crop = "" if rect is None else "[%dx%d+%d+%d]" % (rect[2], rect[3], rect[0], rect[1])
+        result = subprocess.run([_tool("compare"), "-metric", "AE", "-fuzz", fuzz, a + crop, b + crop, "null:"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
         if result.returncode not in (0, 1):
             raise ScenarioFailure("compare failed: %s" % result.stderr.strip())
@@ -313,6 +315,7 @@ class Process:
                 except subprocess.TimeoutExpired:
                     os.killpg(self.proc.pid, signal.SIGKILL)
                     self.proc.wait(3)
+        self.reader.join(5)
         self.log_file.close()
 
 

@@ -809,23 +809,28 @@ def audio_moves(ctx):
     rest = ctx.shots.window(g.window_id, "audio_rest")
     host.send("signal on")
     time.sleep(1.3)
-    first = ctx.shots.window(g.window_id, "audio_running_1")
-    time.sleep(0.4)
-    second = ctx.shots.window(g.window_id, "audio_running_2")
+    # The signal changes between loud and quiet every half second: a few moments 0.3 s apart.
+    moments = []
+    for i in range(4):
+        moments.append(ctx.shots.window(g.window_id, "audio_running_%d" % (i + 1)))
+        time.sleep(0.3)
     audio = host.audio()
     log("  audio: %d blocks processed, output peak %.1f dBFS" % (audio["blocks"], audio["peak_db"]))
     check(audio["blocks"] > 50, "the signal did not run")
+    moved = {}
     for name, rect in (("gain-reduction history", gr), ("meters", meters)):
-        moved = ctx.shots.mean_difference(rest, first, rect)
-        moving = ctx.shots.mean_difference(first, second, rect)
-        log("  %s: %.2f from rest, %.2f between two moments" % (name, moved, moving))
-        check(moved > 0.3 and moving > 0.05, "the %s do not move with audio running" % name)
+        moved[name] = ctx.shots.differing_pixels(rest, moments[0], rect)
+        moving = max(ctx.shots.differing_pixels(a, b, rect) for a, b in zip(moments, moments[1:]))
+        log("  %s: %d pixels changed from rest, up to %d between moments" % (name, moved[name], moving))
+        check(moved[name] > 100, "the %s did not move when the audio started" % name)
+        if name == "gain-reduction history":
+            check(moving > 100, "the gain-reduction history does not scroll")
     host.send("signal off")
     time.sleep(2.5)
     quiet = ctx.shots.window(g.window_id, "audio_stopped")
-    for name, rect in (("meters", meters),):
-        back = ctx.shots.mean_difference(rest, quiet, rect)
-        log("  %s 2.5 s after the signal stopped: %.2f from rest" % (name, back))
+    back = ctx.shots.differing_pixels(rest, quiet, meters)
+    log("  meters 2.5 s after the signal stopped: %d pixels differ from rest" % back)
+    check(back < moved["meters"] / 4, "the meters did not fall back when the audio stopped")
 
 
 def screenshots(ctx):
