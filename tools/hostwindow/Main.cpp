@@ -161,8 +161,13 @@ private:
             first.setSignal (words[1] == "on");
         else if (command == "add")
             addInstance();
-        else if (command == "remove" && plugins.size() > 1)
-            plugins.pop_back();
+        else if (command == "remove")
+        {
+            if (plugins.size() > 1)
+                plugins.pop_back();
+            else
+                printLine ({"error", "the first instance stays; use quit"});
+        }
         else
             printLine ({"error", "unknown command: " + line});
     }
