@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -82,6 +83,7 @@ private:
 struct Setting
 {
     float noiseDb, threshold, ratio, mix, scHpf;
+    int nanEvery = 0; // a NaN in the left channel every this many samples (0: none)
 };
 
 void setParameter (juce::AudioProcessorValueTreeState& apvts, const char* id, float value)
@@ -131,7 +133,11 @@ void compressor (benchmark::State& state, Setting setting)
     setParameter (apvts, "ratio", setting.ratio);
     setParameter (apvts, "mix", setting.mix);
     setParameter (apvts, "scHpf", setting.scHpf);
-    runBlocks (state, processor, pinkNoise (setting.noiseDb));
+    auto noise = pinkNoise (setting.noiseDb);
+    for (int i = setting.nanEvery - 1; setting.nanEvery > 0 && i < noise.getNumSamples();
+         i += setting.nanEvery)
+        noise.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+    runBlocks (state, processor, noise);
 }
 
 void copyBaseline (benchmark::State& state)
@@ -154,6 +160,8 @@ BENCHMARK_CAPTURE (compressor, scFilterMix50, Setting{-6.0f, -30.0f, 8.0f, 50.0f
     ->Arg (32)
     ->Arg (256)
     ->Arg (1024);
+// A broken source: one NaN per 1000 samples, so nearly every block takes the path that silences them.
+BENCHMARK_CAPTURE (compressor, nanEvery1000, Setting{-6.0f, -30.0f, 8.0f, 50.0f, 100.0f, 1000})->Arg (256);
 BENCHMARK (copyBaseline)->Arg (32)->Arg (256)->Arg (1024);
 
 // The processors need a JUCE environment that outlives every benchmark and ends before static teardown.

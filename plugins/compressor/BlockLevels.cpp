@@ -3,38 +3,121 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QV_LEVELS_SSE2 1
+#else
+#define QV_LEVELS_SSE2 0
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_SINGLE_VECTOR_PATH)
+#include <immintrin.h>
+#define QV_LEVELS_AVX2 1
+#else
+#define QV_LEVELS_AVX2 0
+#endif
+
 namespace qv::plugins::qvcompressor
 {
 
+namespace
+{
+#if QV_LEVELS_AVX2
+bool hasAvx2() noexcept
+{
+    static const bool has = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return has;
+}
+
+/** The whole sixteens of the block with eight lanes of the peak and sixteen of the sum; returns how
+    many samples it took. */
+__attribute__ ((target ("avx2"))) int measureWide (const float* samples, int n, float& peak,
+                                                   double& sum) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256 peaks = _mm256_setzero_ps();
+    __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256 x = _mm256_loadu_ps (samples + i), z = _mm256_loadu_ps (samples + i + 8);
+        peaks =
+            _mm256_max_ps (peaks, _mm256_max_ps (_mm256_and_ps (x, magnitude), _mm256_and_ps (z, magnitude)));
+        const __m256d x0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (x));
+        const __m256d x1 = _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1));
+        const __m256d z0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (z));
+        const __m256d z1 = _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1));
+        sums[0] = _mm256_add_pd (sums[0], _mm256_mul_pd (x0, x0));
+        sums[1] = _mm256_add_pd (sums[1], _mm256_mul_pd (x1, x1));
+        sums[2] = _mm256_add_pd (sums[2], _mm256_mul_pd (z0, z0));
+        sums[3] = _mm256_add_pd (sums[3], _mm256_mul_pd (z1, z1));
+    }
+    alignas (32) float p[8];
+    alignas (32) double s[16];
+    _mm256_store_ps (p, peaks);
+    for (int k = 0; k < 4; ++k)
+        _mm256_store_pd (s + 4 * k, sums[k]);
+    for (const float v : p)
+        peak = std::max (peak, v);
+    double total = 0.0;
+    for (const double v : s)
+        total += v;
+    sum += total;
+    return i;
+}
+#endif
+} // namespace
+
 BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
 {
-    // Independent accumulators, so neither the maximum nor the sum waits on its previous step.
-    float peaks[4] = {};
-    double sums[4] = {};
+    // Independent accumulators, so neither the maximum nor the sum waits on its previous step:
+    // four lanes of the peak, eight of the sum of squares (double precision).
+    double sum = 0.0;
+    float peak = 0.0f;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+#if QV_LEVELS_AVX2
+    if (hasAvx2())
+        i = measureWide (samples, n, peak, sum);
+#endif
+#if QV_LEVELS_SSE2
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    for (; i + 8 <= n; i += 8)
     {
-        for (int k = 0; k < 4; ++k)
-        {
-            const float x = samples[i + k];
-            const float a = std::abs (x);
-            peaks[k] = a > peaks[k] ? a : peaks[k];
-            sums[k] += (double) x * (double) x;
-        }
+        const __m128 x = _mm_loadu_ps (samples + i), z = _mm_loadu_ps (samples + i + 4);
+        peaks = _mm_max_ps (peaks, _mm_max_ps (_mm_and_ps (x, magnitude), _mm_and_ps (z, magnitude)));
+        const __m128d x0 = _mm_cvtps_pd (x), x1 = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+        const __m128d z0 = _mm_cvtps_pd (z), z1 = _mm_cvtps_pd (_mm_movehl_ps (z, z));
+        sums[0] = _mm_add_pd (sums[0], _mm_mul_pd (x0, x0));
+        sums[1] = _mm_add_pd (sums[1], _mm_mul_pd (x1, x1));
+        sums[2] = _mm_add_pd (sums[2], _mm_mul_pd (z0, z0));
+        sums[3] = _mm_add_pd (sums[3], _mm_mul_pd (z1, z1));
     }
+    alignas (16) float p[4];
+    alignas (16) double s[8];
+    _mm_store_ps (p, peaks);
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd (s + 2 * k, sums[k]);
+    peak = std::max (peak, std::max (std::max (p[0], p[1]), std::max (p[2], p[3])));
+    sum += ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+#endif
     for (; i < n; ++i)
     {
         const float x = samples[i];
         const float a = std::abs (x);
-        peaks[0] = a > peaks[0] ? a : peaks[0];
-        sums[0] += (double) x * (double) x;
+        peak = a > peak ? a : peak;
+        sum += (double) x * (double) x;
     }
 
     // Squares of finite floats cannot overflow a double: the sum is non-finite exactly when a sample was.
-    const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     BlockLevels levels;
     levels.finite = std::isfinite (sum);
-    levels.peak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
+    levels.peak = peak;
     levels.rms = n > 0 ? (float) std::sqrt (sum / (double) n) : 0.0f;
     return levels;
 }

@@ -2,26 +2,27 @@
 
 #include "CrestFactor.h"
 #include "FastMath.h"
+#include "VectorPass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-// The vectorised passes get an AVX2/FMA twin where the compiler can build one and the loader picks it
-// at start-up on machines that have it (GCC on x86-64 Linux); elsewhere they stay SSE2. Contraction
-// into fused multiply-adds is off for this file, so both twins give the same samples.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) &&                 \
-    !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define QV_VECTOR_PASS __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
-#define QV_VECTOR_PASS
-#endif
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define QV_COMPRESSOR_SSE2 1
 #else
 #define QV_COMPRESSOR_SSE2 0
+#endif
+
+// Where the processor has them (checked at start-up), the envelope steps use fused multiply-adds:
+// the chain of dependent steps sets the pace of the whole path, and a fused step is a third shorter.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_SINGLE_VECTOR_PATH)
+#include <immintrin.h>
+#define QV_COMPRESSOR_FMA 1
+#define QV_FMA_TARGET __attribute__ ((target ("avx2,fma")))
+#else
+#define QV_COMPRESSOR_FMA 0
 #endif
 
 namespace qv::plugins::qvcompressor
@@ -33,7 +34,8 @@ constexpr float levelFloorDb = -120.0f;
 constexpr float silentGainDb = -100.0f; // at or below this a gain is taken as 0
 constexpr double rampSeconds = 0.03;
 
-/** The output stays finite even where makeup pushes a huge finite sample past the float range. */
+/** The output stays finite even where makeup pushes a huge finite sample past
+ * the float range. */
 inline float limitToFinite (float x) noexcept
 {
     constexpr float largest = std::numeric_limits<float>::max();
@@ -46,91 +48,418 @@ double limitReleaseMs (double ms) noexcept
     return ms < 20.0 ? 20.0 : std::min (ms, 2000.0);
 }
 
-/** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow
-    gain envelope. Each lane selects its coefficient with a mask, so noisy input costs no mispredicted
-    branches; the arithmetic is EnvelopeFollower::step's. */
+//==============================================================================
+/** Four floats side by side: an SSE register where there is one, else plain
+   lanes with the same arithmetic, so every build gives the same samples. */
+#if QV_COMPRESSOR_SSE2
+using Quad = __m128;
+inline Quad quad (float a, float b, float c, float d) noexcept
+{
+    return _mm_setr_ps (a, b, c, d);
+}
+inline Quad splat (float a) noexcept
+{
+    return _mm_set1_ps (a);
+}
+inline Quad load (const float* p) noexcept
+{
+    return _mm_load_ps (p);
+}
+inline Quad loadUnaligned (const float* p) noexcept
+{
+    return _mm_loadu_ps (p);
+}
+inline void store (float* p, Quad v) noexcept
+{
+    _mm_store_ps (p, v);
+}
+inline Quad add (Quad a, Quad b) noexcept
+{
+    return _mm_add_ps (a, b);
+}
+inline Quad mul (Quad a, Quad b) noexcept
+{
+    return _mm_mul_ps (a, b);
+}
+inline Quad larger (Quad a, Quad b) noexcept
+{
+    return _mm_max_ps (a, b);
+} // a > b ? a : b per lane
+template<int k>
+inline Quad lane (Quad v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (k, k, k, k));
+}
+inline Quad lanes0022 (Quad v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0));
+}
+inline Quad lanes1133 (Quad v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1));
+}
+/** {a[k], a[k], b[k], b[k]} */
+template<int k>
+inline Quad pairLane (Quad a, Quad b) noexcept
+{
+    return _mm_shuffle_ps (a, b, _MM_SHUFFLE (k, k, k, k));
+}
+inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
+{
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+}
+#else
+struct Quad
+{
+    float v[4];
+};
+inline Quad quad (float a, float b, float c, float d) noexcept
+{
+    return {{a, b, c, d}};
+}
+inline Quad splat (float a) noexcept
+{
+    return {{a, a, a, a}};
+}
+inline Quad load (const float* p) noexcept
+{
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline Quad loadUnaligned (const float* p) noexcept
+{
+    return load (p);
+}
+inline void store (float* p, Quad v) noexcept
+{
+    std::copy (v.v, v.v + 4, p);
+}
+inline Quad add (Quad a, Quad b) noexcept
+{
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+}
+inline Quad mul (Quad a, Quad b) noexcept
+{
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+}
+inline Quad larger (Quad a, Quad b) noexcept
+{
+    Quad r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
+    return r;
+}
+template<int k>
+inline Quad lane (Quad v) noexcept
+{
+    return splat (v.v[k]);
+}
+inline Quad lanes0022 (Quad v) noexcept
+{
+    return {{v.v[0], v.v[0], v.v[2], v.v[2]}};
+}
+inline Quad lanes1133 (Quad v) noexcept
+{
+    return {{v.v[1], v.v[1], v.v[3], v.v[3]}};
+}
+template<int k>
+inline Quad pairLane (Quad a, Quad b) noexcept
+{
+    return {{a.v[k], a.v[k], b.v[k], b.v[k]}};
+}
+inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
+{
+    Quad* rows[] = {&r0, &r1, &r2, &r3};
+    Quad t[4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            t[j].v[i] = rows[i]->v[j];
+    r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
+}
+#endif
+
+inline float first (Quad v) noexcept
+{
+    alignas (16) float f[4];
+    store (f, v);
+    return f[0];
+}
+
+//==============================================================================
+/** The four envelope followers stepped together: peak detector, RMS detector
+   (power), fast and slow gain envelope.
+
+    A step moves the state s towards x by s' = c·s + (1 − c)·x, with the attack
+   coefficient on the attack side and the release one otherwise. Where the
+   attack coefficient is at most the release one, the attack-side update is
+   exactly the larger of the two candidate updates: rising input (attack side)
+   makes the faster candidate the larger, falling input the slower one. A lane
+   whose attack side is the falling one, or whose attack is slower than its
+   release, runs negated (state and input times −1), which turns it into the
+   first kind. So a step is two products, two sums and a maximum, with no
+   compare and select, and the products of the input are computed off the chain.
+ */
 struct EnvelopeLanes
 {
     EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
                    const EnvelopeFollower& slow) noexcept
     {
-#if QV_COMPRESSOR_SSE2
-        state = _mm_setr_ps (peak.getState(), rms.getState(), fast.getState(), slow.getState());
-        attack = _mm_setr_ps (peak.getAttackCoefficient(), rms.getAttackCoefficient(),
-                              fast.getAttackCoefficient(), slow.getAttackCoefficient());
-        release = _mm_setr_ps (peak.getReleaseCoefficient(), rms.getReleaseCoefficient(),
-                               fast.getReleaseCoefficient(), slow.getReleaseCoefficient());
-        attackWhenRising = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-#else
         const EnvelopeFollower* followers[] = {&peak, &rms, &fast, &slow};
+        float y[4], a[4], r[4], ka[4], kr[4];
         for (int k = 0; k < 4; ++k)
         {
-            state[k] = followers[k]->getState();
-            attack[k] = followers[k]->getAttackCoefficient();
-            release[k] = followers[k]->getReleaseCoefficient();
+            const auto& f = *followers[k];
+            a[k] = f.getAttackCoefficient();
+            r[k] = f.getReleaseCoefficient();
+            const bool attackIsFaster = a[k] <= r[k];
+            sign[k] = attackIsFaster != f.isAttackWhenFalling() ? 1.0f : -1.0f;
+            y[k] = sign[k] * f.getState();
+            ka[k] = sign[k] * (1.0f - a[k]);
+            kr[k] = sign[k] * (1.0f - r[k]);
         }
-#endif
+        state = quad (y[0], y[1], y[2], y[3]);
+        attack = quad (a[0], a[1], a[2], a[3]);
+        release = quad (r[0], r[1], r[2], r[3]);
+        attackInput = quad (ka[0], ka[1], ka[2], ka[3]);
+        releaseInput = quad (kr[0], kr[1], kr[2], kr[3]);
+        signs = quad (sign[0], sign[1], sign[2], sign[3]);
     }
 
-    /** One sample; writes the four new states to out[0..3] (16-byte aligned). */
-    inline void step (float level, float power, float gainDb, float* out) noexcept
+    /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs
+   * restored). */
+    inline Quad step (Quad x) noexcept
     {
-#if QV_COMPRESSOR_SSE2
-        const __m128 x = _mm_setr_ps (level, power, gainDb, gainDb);
-        const __m128 difference = _mm_sub_ps (state, x);
-        const __m128 attacked = _mm_add_ps (x, _mm_mul_ps (attack, difference));
-        const __m128 released = _mm_add_ps (x, _mm_mul_ps (release, difference));
-        const __m128 attacking = _mm_or_ps (_mm_and_ps (attackWhenRising, _mm_cmpgt_ps (x, state)),
-                                            _mm_andnot_ps (attackWhenRising, _mm_cmplt_ps (x, state)));
-        state = _mm_or_ps (_mm_and_ps (attacking, attacked), _mm_andnot_ps (attacking, released));
-        _mm_store_ps (out, state);
-#else
-        state[0] = EnvelopeFollower::step<false> (state[0], level, attack[0], release[0]);
-        state[1] = EnvelopeFollower::step<false> (state[1], power, attack[1], release[1]);
-        state[2] = EnvelopeFollower::step<true> (state[2], gainDb, attack[2], release[2]);
-        state[3] = EnvelopeFollower::step<true> (state[3], gainDb, attack[3], release[3]);
-        for (int k = 0; k < 4; ++k)
-            out[k] = state[k];
-#endif
+        const Quad towardsAttack = add (mul (attack, state), mul (attackInput, x));
+        const Quad towardsRelease = add (mul (release, state), mul (releaseInput, x));
+        state = larger (towardsAttack, towardsRelease);
+        return mul (state, signs);
     }
 
     void save (EnvelopeFollower& peak, EnvelopeFollower& rms, EnvelopeFollower& fast,
                EnvelopeFollower& slow) const noexcept
     {
         alignas (16) float last[4];
-#if QV_COMPRESSOR_SSE2
-        _mm_store_ps (last, state);
-#else
-        std::copy (state, state + 4, last);
-#endif
-        peak.setState (last[0]);
-        rms.setState (last[1]);
-        fast.setState (last[2]);
-        slow.setState (last[3]);
+        store (last, state);
+        peak.setState (sign[0] * last[0]);
+        rms.setState (sign[1] * last[1]);
+        fast.setState (sign[2] * last[2]);
+        slow.setState (sign[3] * last[3]);
     }
 
-#if QV_COMPRESSOR_SSE2
-    __m128 state, attack, release, attackWhenRising;
-#else
-    float state[4], attack[4], release[4];
-#endif
+    Quad state, attack, release, attackInput, releaseInput, signs;
+    float sign[4];
 };
 
+/** The step as written above. */
+struct PlainStep
+{
+    static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
+};
+
+#if QV_COMPRESSOR_FMA
+/** The same step with each product and sum fused into one rounding. */
+struct FusedStep
+{
+    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
+    {
+        const Quad towardsAttack =
+            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
+        const Quad towardsRelease =
+            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
+        lanes.state = _mm_max_ps (towardsAttack, towardsRelease);
+        return _mm_mul_ps (lanes.state, lanes.signs);
+    }
+};
+#endif
+
+/** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
+template<typename Step>
+__attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, const float* level,
+                                                      const float* power, const float* gainDb,
+                                                      float* const* out, int i) noexcept
+{
+    Quad x0 = load (level + i), x1 = load (power + i), x2 = load (gainDb + i), x3 = x2;
+    transpose (x0, x1, x2, x3);
+    Quad y0 = Step::apply (lanes, x0);
+    Quad y1 = Step::apply (lanes, x1);
+    Quad y2 = Step::apply (lanes, x2);
+    Quad y3 = Step::apply (lanes, x3);
+    transpose (y0, y1, y2, y3);
+    store (out[0] + i, y0);
+    store (out[1] + i, y1);
+    store (out[2] + i, y2);
+    store (out[3] + i, y3);
+}
+
+/** One sample of the planar inputs at i. */
+template<typename Step>
+__attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const float* level,
+                                                     const float* power, const float* gainDb,
+                                                     float* const* out, int i) noexcept
+{
+    alignas (16) float y[4];
+    store (y, Step::apply (lanes, quad (level[i], power[i], gainDb[i], gainDb[i])));
+    for (int k = 0; k < 4; ++k)
+        out[k][i] = y[k];
+}
+
+//==============================================================================
+/** The settled high-pass of both channels, four frames per step (see
+ * FourFrameHighPass). */
+struct FourFrameRunner
+{
+    template<typename Matrix>
+    FourFrameRunner (const Matrix& m, SvfFilter::ChannelState left, SvfFilter::ChannelState right) noexcept
+    {
+        fromIc1 = load (m.fromIc1), fromIc2 = load (m.fromIc2);
+        stateFromIc1 = load (m.stateFromIc1), stateFromIc2 = load (m.stateFromIc2);
+        for (int i = 0; i < 4; ++i)
+        {
+            fromX[i] = load (m.fromX[i]);
+            stateFromX[i] = load (m.stateFromX[i]);
+        }
+        state = quad (left.ic1, left.ic2, right.ic1, right.ic2);
+    }
+
+    /** Four frames from inLeft/inRight into outLeft/outRight (aligned); right may
+   * equal left. */
+    inline void run (const float* inLeft, const float* inRight, float* outLeft, float* outRight) noexcept
+    {
+        const Quad l = loadUnaligned (inLeft), r = loadUnaligned (inRight);
+
+        // The inputs' share first: it does not wait for the state.
+        Quad yl = add (add (mul (fromX[0], lane<0> (l)), mul (fromX[1], lane<1> (l))),
+                       add (mul (fromX[2], lane<2> (l)), mul (fromX[3], lane<3> (l))));
+        Quad yr = add (add (mul (fromX[0], lane<0> (r)), mul (fromX[1], lane<1> (r))),
+                       add (mul (fromX[2], lane<2> (r)), mul (fromX[3], lane<3> (r))));
+        const Quad next =
+            add (add (mul (stateFromX[0], pairLane<0> (l, r)), mul (stateFromX[1], pairLane<1> (l, r))),
+                 add (mul (stateFromX[2], pairLane<2> (l, r)), mul (stateFromX[3], pairLane<3> (l, r))));
+
+        // Then the state's share: the only part that waits for the previous step.
+        yl = add (yl, add (mul (fromIc1, lane<0> (state)), mul (fromIc2, lane<1> (state))));
+        yr = add (yr, add (mul (fromIc1, lane<2> (state)), mul (fromIc2, lane<3> (state))));
+        state =
+            add (next, add (mul (stateFromIc1, lanes0022 (state)), mul (stateFromIc2, lanes1133 (state))));
+
+        store (outLeft, yl);
+        store (outRight, yr);
+    }
+
+    /** One frame by the per-frame form, for the frames left over after the fours. */
+    inline void runOne (const SvfFilter::StateSpace& m, float l, float r, float& outLeft,
+                        float& outRight) noexcept
+    {
+        auto left = getState (0), right = getState (1);
+        outLeft = SvfFilter::tick (m, left, l);
+        outRight = SvfFilter::tick (m, right, r);
+        state = quad (left.ic1, left.ic2, right.ic1, right.ic2);
+    }
+
+    /** Frames from … to (from a multiple of 4): fours, then single frames. */
+    inline void runRange (const SvfFilter::StateSpace& m, const float* inLeft, const float* inRight,
+                          float* outLeft, float* outRight, int from, int to) noexcept
+    {
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+            run (inLeft + i, inRight + i, outLeft + i, outRight + i);
+        for (; i < to; ++i)
+            runOne (m, inLeft[i], inRight[i], outLeft[i], outRight[i]);
+    }
+
+    SvfFilter::ChannelState getState (int channel) const noexcept
+    {
+        alignas (16) float s[4];
+        store (s, state);
+        return {s[2 * channel], s[2 * channel + 1]};
+    }
+
+    Quad fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
+};
+/** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that
+    needs it, so a fixed n unrolls into whole vector registers. */
+template<typename Levels>
+__attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, const float* detRight, int n,
+                                                      const GainComputer& curve, Levels& out,
+                                                      int offset) noexcept
+{
+    const float t = curve.getThreshold();
+    const float slope = curve.getSlope();
+    const float knee = curve.getKneeWidth();
+    auto* peakLevel = out.peak.data() + offset;
+    auto* power = out.power.data() + offset;
+    auto* gainDb = out.gainDb.data() + offset;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = detLeft[i];
+        const float s = detRight[i];
+        const float a = std::max (std::abs (l), std::abs (s));
+        const float level = std::max (FastMath::decibels (a), levelFloorDb);
+
+        peakLevel[i] = a;
+        power[i] = (l * l + s * s) * 0.5f;
+        gainDb[i] = GainComputer::gainDb (level, t, slope, knee);
+    }
+}
 } // namespace
+
+//==============================================================================
+void CompressorKernel::FourFrameHighPass::build (const SvfFilter::StateSpace& m) noexcept
+{
+    // Powers of the one-frame update in double precision, rounded once at the
+    // end.
+    const double a[2][2] = {{m.a11, m.a12}, {m.a21, m.a22}};
+    const double b[2] = {m.b1, m.b2};
+    const double c[2] = {m.c1, m.c2};
+
+    double power[5][2][2] = {{{1.0, 0.0}, {0.0, 1.0}}};
+    for (int p = 1; p <= 4; ++p)
+        for (int r = 0; r < 2; ++r)
+            for (int q = 0; q < 2; ++q)
+                power[p][r][q] = a[r][0] * power[p - 1][0][q] + a[r][1] * power[p - 1][1][q];
+
+    // c·A^p, and c·A^p·b
+    auto outFromState = [&] (int p, int q) { return c[0] * power[p][0][q] + c[1] * power[p][1][q]; };
+    auto outFromInput = [&] (int p) { return outFromState (p, 0) * b[0] + outFromState (p, 1) * b[1]; };
+    auto stateFromInput = [&] (int p, int r) { return power[p][r][0] * b[0] + power[p][r][1] * b[1]; };
+
+    for (int j = 0; j < 4; ++j)
+    {
+        fromIc1[j] = (float) outFromState (j, 0);
+        fromIc2[j] = (float) outFromState (j, 1);
+        for (int i = 0; i < 4; ++i)
+            fromX[i][j] = i < j ? (float) outFromInput (j - 1 - i) : (i == j ? m.d : 0.0f);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const int r = k % 2;
+        stateFromIc1[k] = (float) power[4][r][0];
+        stateFromIc2[k] = (float) power[4][r][1];
+        for (int i = 0; i < 4; ++i)
+            stateFromX[i][k] = (float) stateFromInput (3 - i, r);
+    }
+}
 
 CompressorKernel::CompressorKernel()
 {
-    // Fixed for the life of the path: the knee, which side of each follower attacks, the RMS mode.
+    // Fixed for the life of the path: the knee, which side of each follower
+    // attacks, the RMS mode.
     gainComputer.setKneeWidth (GainComputer::defaultKneeDb);
     fastGainEnvelope.setAttackWhenFalling (true);
     slowGainEnvelope.setAttackWhenFalling (true);
     rmsDetector.setRmsMode (true);
+
+#if QV_COMPRESSOR_FMA
+    fusedSteps = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#endif
 }
 
 void CompressorKernel::prepare (double newSampleRate, const Settings& settings) noexcept
 {
     sampleRate = newSampleRate;
     detectorFilter.prepare (sampleRate, settings.detectorHighPassHz);
+    fourFrames.build (detectorFilter.getStateSpace());
+    fourFrames.frequency = detectorFilter.getFilter().getFrequency();
 
     for (auto* follower : {&fastGainEnvelope, &slowGainEnvelope, &peakDetector, &rmsDetector})
         follower->setSampleRate (sampleRate);
@@ -166,6 +495,11 @@ void CompressorKernel::setSettings (const Settings& settings) noexcept
     slowGainEnvelope.setTimes (attackMs, limitReleaseMs (settings.releaseMs * 3.0));
 
     detectorFilter.setParameter (settings.detectorHighPassHz);
+    if (detectorFilter.getFilter().getFrequency() != fourFrames.frequency)
+    {
+        fourFrames.build (detectorFilter.getStateSpace());
+        fourFrames.frequency = detectorFilter.getFilter().getFrequency();
+    }
 
     makeupSmoother.setTargetValue (settings.makeupGain);
     mixSmoother.setTargetValue (settings.mix);
@@ -183,10 +517,11 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return 0.0f;
 
-    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector filter
-    // already works on the next one (see filterAndEnvelopePass).
+    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector of the
+    // next one already works (see envelopePass).
     float minGainDb = 0.0f;
-    detectorPass (left, right, std::min (tileSize, n));
+    int parity = 0;
+    detectorPass (left, right, std::min (tileSize, n), scratch.levels[0]);
 
     for (int start = 0; start < n; start += tileSize)
     {
@@ -195,43 +530,61 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
         const int nextLength = std::min (tileSize, n - next);
         const float* nextLeft = left + next;
         const float* nextRight = right != nullptr ? right + next : nullptr;
+        auto& levels = scratch.levels[(size_t) parity];
+        auto& nextLevels = scratch.levels[(size_t) (1 - parity)];
 
-        if (nextLength > 0 && detectorFilter.isSettledOn())
+        // While the filter fades, the detector runs sample by sample on its own.
+        if (nextLength > 0 && (detectorFilter.isSettledOn() || detectorFilter.isSettledOff()))
         {
-            filterAndEnvelopePass (nextLeft, nextRight, nextLength, length);
-            const float* det = scratch.detectorLeft.data();
-            levelPass (det, right != nullptr ? scratch.detectorRight.data() : det, nextLength);
+            envelopePass (levels, length, nextLeft, nextRight, nextLength, &nextLevels);
         }
         else
         {
-            envelopePass (length);
+            envelopePass (levels, length, nullptr, nullptr, 0, nullptr);
             if (nextLength > 0)
-                detectorPass (nextLeft, nextRight, nextLength);
+                detectorPass (nextLeft, nextRight, nextLength, nextLevels);
         }
 
         minGainDb = std::min (minGainDb,
                               applyPass (left + start, right != nullptr ? right + start : nullptr, length));
+        parity = 1 - parity;
     }
 
-    // A finite sample large enough to overflow the detector's power leaves its recursions non-finite
-    // for good; start them over so the next block is clean.
+    // A finite sample large enough to overflow the detector's power leaves its
+    // recursions non-finite for good; start them over so the next block is clean.
     if (!stateIsFinite())
         reset (current);
 
     return std::isfinite (minGainDb) ? minGainDb : 0.0f;
 }
 
-void CompressorKernel::detectorPass (const float* left, const float* right, int n) noexcept
+void CompressorKernel::detectorPass (const float* left, const float* right, int n, Levels& out) noexcept
 {
     // The detector reads the filtered copy while the side-chain filter is (fading) on, else the input.
     const float* detLeft = left;
     const float* detRight = right != nullptr ? right : left;
-    if (detectorFilter.process (left, right, scratch.detectorLeft.data(), scratch.detectorRight.data(), n))
+    bool filtered = false;
+    if (detectorFilter.isSettledOn())
+    {
+        FourFrameRunner filter (fourFrames, detectorFilter.getState (0), detectorFilter.getState (1));
+        filter.runRange (detectorFilter.getStateSpace(), left, detRight, scratch.detectorLeft.data(),
+                         scratch.detectorRight.data(), 0, n);
+        detectorFilter.setState (0, filter.getState (0));
+        detectorFilter.setState (1, filter.getState (1));
+        filtered = true;
+    }
+    else
+    {
+        filtered = detectorFilter.process (left, right, scratch.detectorLeft.data(),
+                                           scratch.detectorRight.data(), n);
+    }
+
+    if (filtered)
     {
         detLeft = scratch.detectorLeft.data();
         detRight = right != nullptr ? scratch.detectorRight.data() : detLeft;
     }
-    levelPass (detLeft, detRight, n);
+    levelPass (detLeft, detRight, n, out, 0);
 }
 
 float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
@@ -245,104 +598,103 @@ float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
     return tileMin;
 }
 
-QV_VECTOR_PASS void CompressorKernel::levelPass (const float* detLeft, const float* detRight, int n) noexcept
+QV_VECTOR_PASS void CompressorKernel::levelPass (const float* detLeft, const float* detRight, int n,
+                                                 Levels& out, int offset) noexcept
 {
-    const float t = gainComputer.getThreshold();
-    const float slope = gainComputer.getSlope();
-    const float knee = gainComputer.getKneeWidth();
-    auto* peakLevel = scratch.peakLevel.data();
-    auto* power = scratch.power.data();
-    auto* gainDb = scratch.gainDb.data();
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float l = detLeft[i];
-        const float s = detRight[i];
-        const float a = std::max (std::abs (l), std::abs (s));
-        const float level = std::max (FastMath::decibels (a), levelFloorDb);
-
-        peakLevel[i] = a;
-        power[i] = (l * l + s * s) * 0.5f;
-        gainDb[i] = GainComputer::gainDb (level, t, slope, knee);
-    }
+    levelsOf (detLeft, detRight, n, gainComputer, out, offset);
 }
 
-QV_VECTOR_PASS void CompressorKernel::envelopePass (int n) noexcept
+template<typename Step>
+__attribute__ ((always_inline)) inline void
+CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* nextLeft,
+                                const float* nextRight, int nextLength, Levels* next) noexcept
 {
     EnvelopeLanes lanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
-    const float* level = scratch.peakLevel.data();
-    const float* power = scratch.power.data();
-    const float* gainDb = scratch.gainDb.data();
-    float* out = scratch.envelopes.data();
+    const float* level = levels.peak.data();
+    const float* power = levels.power.data();
+    const float* gainDb = levels.gainDb.data();
+    float* const out[] = {scratch.envelopes[0].data(), scratch.envelopes[1].data(),
+                          scratch.envelopes[2].data(), scratch.envelopes[3].data()};
 
-    for (int i = 0; i < n; ++i)
-        lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
-
-    lanes.save (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
-}
-
-QV_VECTOR_PASS void CompressorKernel::filterAndEnvelopePass (const float* nextLeft, const float* nextRight,
-                                                             int nextLength, int length) noexcept
-{
-    EnvelopeLanes lanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
-    const float* level = scratch.peakLevel.data();
-    const float* power = scratch.power.data();
-    const float* gainDb = scratch.gainDb.data();
-    float* out = scratch.envelopes.data();
-
-    const auto m = detectorFilter.getStateSpace();
-    auto stateLeft = detectorFilter.getState (0);
-    auto stateRight = detectorFilter.getState (1);
+    // The next tile's detector: the settled filter into the detector arrays, or the input itself.
+    const bool filtering = next != nullptr && detectorFilter.isSettledOn();
+    const float* inRight = nextRight != nullptr ? nextRight : nextLeft;
     float* detLeft = scratch.detectorLeft.data();
     float* detRight = scratch.detectorRight.data();
+    const float* levelLeft = filtering ? detLeft : nextLeft;
+    const float* levelRight = filtering ? (nextRight != nullptr ? detRight : detLeft) : inRight;
+    // The filter's own recursion is short (one step per four frames); it runs ahead on its own, so
+    // the loop below holds only the envelopes and the vector work.
+    if (filtering)
+    {
+        FourFrameRunner filter (fourFrames, detectorFilter.getState (0), detectorFilter.getState (1));
+        filter.runRange (detectorFilter.getStateSpace(), nextLeft, inRight, detLeft, detRight, 0, nextLength);
+        detectorFilter.setState (0, filter.getState (0));
+        detectorFilter.setState (1, filter.getState (1));
+    }
 
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
+    const int inEights = next != nullptr ? nextLength - nextLength % 8 : 0;
     int i = 0;
-    if (nextRight != nullptr)
+    for (; i + 8 <= length; i += 8)
     {
-        SvfFilter::StereoKernel kernel (m, stateLeft, stateRight);
-        for (; i < nextLength; ++i)
-        {
-            kernel.tick (nextLeft[i], nextRight[i], 1.0f, detLeft[i], detRight[i]);
-            lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
-        }
-        stateLeft = kernel.getState (0);
-        stateRight = kernel.getState (1);
+        if (i < inEights)
+            levelsOf (levelLeft + i, levelRight + i, 8, gainComputer, *next, i);
+        stepFour<Step> (lanes, level, power, gainDb, out, i);
+        stepFour<Step> (lanes, level, power, gainDb, out, i + 4);
     }
-    else
-    {
-        for (; i < nextLength; ++i)
-        {
-            const float l = nextLeft[i];
-            detLeft[i] = DetectorFilter::blend (l, SvfFilter::tick (m, stateLeft, l), 1.0f);
-            lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
-        }
-    }
+    for (; i + 4 <= length; i += 4)
+        stepFour<Step> (lanes, level, power, gainDb, out, i);
     for (; i < length; ++i)
-        lanes.step (level[i], power[i], gainDb[i], out + 4 * i);
-
-    detectorFilter.setState (0, stateLeft);
-    detectorFilter.setState (1, stateRight);
+        stepOne<Step> (lanes, level, power, gainDb, out, i);
     lanes.save (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
+
+    if (next != nullptr && inEights < nextLength)
+        levelPass (levelLeft + inEights, levelRight + inEights, nextLength - inEights, *next, inEights);
 }
+
+void CompressorKernel::envelopePass (const Levels& levels, int length, const float* nextLeft,
+                                     const float* nextRight, int nextLength, Levels* next) noexcept
+{
+#if QV_COMPRESSOR_FMA
+    if (fusedSteps)
+    {
+        envelopePassFused (levels, length, nextLeft, nextRight, nextLength, next);
+        return;
+    }
+#endif
+    envelopeLoop<PlainStep> (levels, length, nextLeft, nextRight, nextLength, next);
+}
+
+#if QV_COMPRESSOR_FMA
+QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, int length,
+                                                        const float* nextLeft, const float* nextRight,
+                                                        int nextLength, Levels* next) noexcept
+{
+    envelopeLoop<FusedStep> (levels, length, nextLeft, nextRight, nextLength, next);
+}
+#endif
 
 QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
 {
-    const auto* env = scratch.envelopes.data();
+    const float* peak = scratch.envelopes[0].data();
+    const float* meanSquare = scratch.envelopes[1].data();
+    const float* fast = scratch.envelopes[2].data();
+    const float* slow = scratch.envelopes[3].data();
     auto* gain = scratch.gain.data();
 
-    // Crest factor picks the release: a peaky signal leans on the fast envelope, a dense one on the slow.
+    // Crest factor picks the release: a peaky signal leans on the fast envelope,
+    // a dense one on the slow.
     for (int i = 0; i < n; ++i)
     {
-        const float peak = env[4 * i], meanSquare = env[4 * i + 1], fast = env[4 * i + 2],
-                    slow = env[4 * i + 3];
-        const float w = CrestFactor::fastReleaseWeight (peak, EnvelopeFollower::rmsOutput (meanSquare));
-        gain[i] = (1.0f - w) * slow + w * fast;
+        const float w = CrestFactor::fastReleaseWeight (peak[i], EnvelopeFollower::rmsOutput (meanSquare[i]));
+        gain[i] = (1.0f - w) * slow[i] + w * fast[i];
     }
 
     const float minGainDb = juce::FloatVectorOperations::findMinimum (gain, n);
 
-    // No reduction anywhere in the tile: the gain stays exactly 1 and the exponential is skipped.
+    // No reduction anywhere in the tile: the gain stays exactly 1 and the
+    // exponential is skipped.
     if (minGainDb < 0.0f)
     {
         for (int i = 0; i < n; ++i)
@@ -377,9 +729,10 @@ QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n, bool ha
     const auto* makeupGain = scratch.makeupGain.data();
     const auto* mixAmount = scratch.mixAmount.data();
 
-    // The wet part gets gain, makeup and mix; the dry part is the untouched input sample, read before
-    // it is overwritten in place. The gain factors are multiplied first, so a product that overflows
-    // is an infinity of the sample's sign, never 0 × infinity; the limit keeps it finite.
+    // The wet part gets gain, makeup and mix; the dry part is the untouched input
+    // sample, read before it is overwritten in place. The gain factors are
+    // multiplied first, so a product that overflows is an infinity of the
+    // sample's sign, never 0 × infinity; the limit keeps it finite.
     if (hasGain)
     {
         for (int i = 0; i < n; ++i)

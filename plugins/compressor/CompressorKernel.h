@@ -11,10 +11,11 @@
 namespace qv::plugins::qvcompressor
 {
 
-/** The compressor's signal path on plain sample arrays: detector high-pass with its fade, level,
-    static curve, peak and RMS detectors, fast and slow gain envelopes blended by the crest factor,
-    gain, makeup and mix. It knows nothing of hosts, parameters or meters; the owner hands it plain
-    settings once per block. Zero latency; process never allocates. */
+/** The compressor's signal path on plain sample arrays: detector high-pass with
+   its fade, level, static curve, peak and RMS detectors, fast and slow gain
+   envelopes blended by the crest factor, gain, makeup and mix. It knows nothing
+   of hosts, parameters or meters; the owner hands it plain settings once per
+   block. Zero latency; process never allocates. */
 class CompressorKernel
 {
 public:
@@ -32,58 +33,96 @@ public:
 
     CompressorKernel();
 
-    /** Sample-rate dependent setup; settles every state for the given settings. */
+    /** Sample-rate dependent setup; settles every state for the given settings.
+   */
     void prepare (double sampleRate, const Settings& settings) noexcept;
 
-    /** Puts every envelope, the filter, the fades and the ramps back to settled values. */
+    /** Puts every envelope, the filter, the fades and the ramps back to settled
+   * values. */
     void reset (const Settings& settings) noexcept;
 
-    /** Takes the settings for the next block: curve, times and filter at once, makeup and mix as ramps. */
+    /** Takes the settings for the next block: curve, times and filter at once,
+   * makeup and mix as ramps. */
     void setSettings (const Settings& settings) noexcept;
 
-    /** Processes n samples in place (right is null for mono). Returns the block's deepest gain change
-        in dB (0 or negative). Samples must be finite; a finite sample so large that the detector
-        overflows restarts the states for the next block, and the output is limited to the finite
-        range. */
+    /** Processes n samples in place (right is null for mono). Returns the block's
+     deepest gain change in dB (0 or negative). Samples must be finite; a finite
+     sample so large that the detector overflows restarts the states for the
+     next block, and the output is limited to the finite range. */
     float process (float* left, float* right, int n) noexcept;
 
     const GainComputer& getGainComputer() const noexcept { return gainComputer; }
     const DetectorFilter& getDetectorFilter() const noexcept { return detectorFilter; }
 
 private:
-    /** Samples handled per pass; the scratch arrays stay in the first-level cache. */
+    /** Samples handled per pass; the scratch arrays stay in the first-level
+   * cache. */
     static constexpr int tileSize = 64;
 
+    /** What the detector finds per sample: peak a, power P and static gain change D. */
+    struct Levels
+    {
+        alignas (64) std::array<float, tileSize> peak;
+        alignas (64) std::array<float, tileSize> power;
+        alignas (64) std::array<float, tileSize> gainDb;
+    };
+
     /** The per-sample work of one tile, split into passes that either vectorise or carry one
-        recursion each (filter, envelopes). */
+        recursion each (filter, envelopes). Each array holds one quantity, sample by sample. */
     struct TileScratch
     {
         alignas (64) std::array<float, tileSize> detectorLeft;
         alignas (64) std::array<float, tileSize> detectorRight;
-        alignas (64) std::array<float, tileSize> peakLevel; // a
-        alignas (64) std::array<float, tileSize> power;     // P
-        alignas (64) std::array<float, tileSize> gainDb;    // D
 
-        /** Per sample, side by side: peak detector, RMS detector power, fast and slow gain envelope. */
-        alignas (64) std::array<float, 4 * tileSize> envelopes;
+        /** This tile's levels and the next tile's, which are found while this tile's envelopes run. */
+        std::array<Levels, 2> levels;
+
+        /** The followers' outputs: peak detector, RMS detector power, fast and slow gain envelope. */
+        alignas (64) std::array<std::array<float, tileSize>, 4> envelopes;
         alignas (64) std::array<float, tileSize> gain; // G in dB, then the linear gain
         alignas (64) std::array<float, tileSize> makeupGain;
         alignas (64) std::array<float, tileSize> mixAmount;
     };
 
-    /** Detector signal (filtered or not) and its level, gain change and power for one tile. */
-    void detectorPass (const float* left, const float* right, int n) noexcept;
+    /** The settled detector high-pass advanced four frames at a time: the outputs
+     of four frames and the state after them are linear in the state before and
+     the four inputs, so the recursion takes one step per four frames. Rebuilt
+     whenever the filter's coefficients change. */
+    struct FourFrameHighPass
+    {
+        void build (const SvfFilter::StateSpace& m) noexcept;
+
+        alignas (16) float fromIc1[4];      // output j from ic1
+        alignas (16) float fromIc2[4];      // output j from ic2
+        alignas (16) float fromX[4][4];     // [i][j]: output j from input i (0 for i > j)
+        alignas (16) float stateFromIc1[4]; // {ic1', ic2', ic1', ic2'} from ic1
+                                            // (both channels)
+        alignas (16) float stateFromIc2[4];
+        alignas (16) float stateFromX[4][4]; // [i]: {ic1', ic2', ic1', ic2'} from
+                                             // input i
+        double frequency = -1.0;
+    };
+
+    /** Detector signal (filtered or not) and its levels for one tile. */
+    void detectorPass (const float* left, const float* right, int n, Levels& out) noexcept;
 
     /** Gain, makeup and mix for one tile, in place; returns the tile's deepest gain change in dB. */
     float applyPass (float* left, float* right, int n) noexcept;
 
-    /** The detector filter of the next tile and the envelopes of this tile in one loop: two
-        independent recursions that the processor overlaps. Filter settled on only. */
-    void filterAndEnvelopePass (const float* nextLeft, const float* nextRight, int nextLength,
-                                int length) noexcept;
+    /** The envelopes of this tile, and in the same loop, where `next` is given, the detector (settled
+        filter or none) and levels of the next tile: the envelopes are one long chain of dependent
+        steps, and the independent work of the next tile runs in its shadow. */
+    void envelopePass (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
+                       int nextLength, Levels* next) noexcept;
 
-    void levelPass (const float* detLeft, const float* detRight, int n) noexcept;
-    void envelopePass (int n) noexcept;
+    template<typename Step>
+    void envelopeLoop (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
+                       int nextLength, Levels* next) noexcept;
+    void envelopePassFused (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
+                            int nextLength, Levels* next) noexcept;
+
+    /** Levels of n detector samples, written at `offset` into out. */
+    void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
     float gainPass (int n) noexcept;
     void rampPass (int n) noexcept;
     void outputPass (float* samples, int n, bool hasGain) noexcept;
@@ -96,9 +135,11 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupSmoother{1.0f}, mixSmoother{1.0f};
 
     Settings current;
+    bool fusedSteps = false; // the envelope steps use fused multiply-adds (see envelopePass)
     double sampleRate = 44100.0;
 
     TileScratch scratch;
+    FourFrameHighPass fourFrames;
 };
 
 } // namespace qv::plugins::qvcompressor

@@ -35,6 +35,9 @@ public:
     /** True while the filter is on and fully faded in: the detector signal is the plain high-pass. */
     bool isSettledOn() const noexcept { return mix >= 1.0f && target >= 1.0f; }
 
+    /** True while the filter is off and faded out: the detector reads the input. */
+    bool isSettledOff() const noexcept { return mix <= 0.0f && target <= 0.0f; }
+
     /** Access for block loops that run the filter next to other work (settled on only). */
     const SvfFilter::StateSpace& getStateSpace() const noexcept { return filter.getStateSpace(); }
     SvfFilter::ChannelState getState (int channel) const noexcept { return filter.getState (channel); }

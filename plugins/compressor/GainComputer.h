@@ -35,7 +35,8 @@ public:
 
         const float twiceOver = 2.0f * over;
         const float inKnee = over + kneeDb * 0.5f;
-        const float quadratic = slope * (inKnee * inKnee) / (2.0f * kneeDb);
+        const float quadratic =
+            (slope / (2.0f * kneeDb)) * (inKnee * inKnee); // a block loop hoists the division
         const float soft = twiceOver <= -kneeDb ? 0.0f : (twiceOver < kneeDb ? quadratic : linear);
 
         return kneeDb <= 0.0f ? hard : soft;
