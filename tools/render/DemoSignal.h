@@ -12,7 +12,7 @@ struct DemoSignal
 {
     static constexpr double sampleRate = 48000.0;
     static constexpr double seconds = 6.0;
-    static constexpr double peakDb = -6.0;
+    static constexpr double peakDb = -7.0;
 
     static juce::AudioBuffer<float> create();
 };

@@ -174,7 +174,7 @@ TEST (Render, theDemoIsMasteredWithHeadroomAndThePunchPresetDoesNotClip)
     const auto run = render (folder, {"demo.wav", "--preset", "Drums - Punch"});
     ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
 
-    EXPECT_NEAR (peakOnLine (run.out, "in"), -6.0, 0.1) << run.out;
+    EXPECT_NEAR (peakOnLine (run.out, "in"), -7.0, 0.1) << run.out;
     EXPECT_LE (peakOnLine (run.out, "out"), 0.0) << run.out;
     EXPECT_FALSE (run.err.contains ("warning")) << run.err;
     EXPECT_TRUE (folder.getChildFile ("demo.wav").existsAsFile());
