@@ -12,6 +12,8 @@ bash tools/install-deps.sh
 jobs="$(nproc)"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+# Debug builds (the sanitizer trees) share cached objects across checkouts in other folders.
+export CCACHE_NOHASHDIR=1
 
 # Editor and font code needs an X display; a virtual one keeps the run headless.
 headless() { xvfb-run -a --server-args="-screen 0 1280x1024x24" "$@"; }
