@@ -23,15 +23,12 @@ namespace qv::plugins::qvcompressor
 namespace
 {
 #if QV_LEVELS_AVX2
-bool hasAvx2() noexcept
+// Looked up once when the library loads, so the audio thread never waits on a first-use guard.
+const bool hasAvx2 = []
 {
-    static const bool has = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return has;
-}
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
 
 /** The whole sixteens of the block with eight lanes of the peak and sixteen of the sum; returns how
     many samples it took. */
@@ -80,7 +77,7 @@ BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
     float peak = 0.0f;
     int i = 0;
 #if QV_LEVELS_AVX2
-    if (hasAvx2())
+    if (hasAvx2)
         i = measureWide (samples, n, peak, sum);
 #endif
 #if QV_LEVELS_SSE2

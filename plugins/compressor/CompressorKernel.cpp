@@ -15,8 +15,8 @@
 #define QV_COMPRESSOR_SSE2 0
 #endif
 
-// Where the processor has them (checked at start-up), the envelope steps use fused multiply-adds:
-// the chain of dependent steps sets the pace of the whole path, and a fused step is a third shorter.
+// Where the processor has them (checked at start-up), the envelope steps use fused multiply-adds: the chain
+// of dependent steps sets the pace of the whole path, and a fused step is a third shorter.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_SINGLE_VECTOR_PATH)
 #include <immintrin.h>
 #define QV_COMPRESSOR_FMA 1
@@ -34,8 +34,7 @@ constexpr float levelFloorDb = -120.0f;
 constexpr float silentGainDb = -100.0f; // at or below this a gain is taken as 0
 constexpr double rampSeconds = 0.03;
 
-/** The output stays finite even where makeup pushes a huge finite sample past
- * the float range. */
+/** The output stays finite even where makeup pushes a huge finite sample past the float range. */
 inline float limitToFinite (float x) noexcept
 {
     constexpr float largest = std::numeric_limits<float>::max();
@@ -49,8 +48,8 @@ double limitReleaseMs (double ms) noexcept
 }
 
 //==============================================================================
-/** Four floats side by side: an SSE register where there is one, else plain
-   lanes with the same arithmetic, so every build gives the same samples. */
+/** Four floats side by side: an SSE register where there is one, else plain lanes with the same arithmetic,
+    so every build gives the same samples. */
 #if QV_COMPRESSOR_SSE2
 using Quad = __m128;
 inline Quad quad (float a, float b, float c, float d) noexcept
@@ -185,19 +184,16 @@ inline float first (Quad v) noexcept
 }
 
 //==============================================================================
-/** The four envelope followers stepped together: peak detector, RMS detector
-   (power), fast and slow gain envelope.
+/** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow gain
+    envelope.
 
-    A step moves the state s towards x by s' = c·s + (1 − c)·x, with the attack
-   coefficient on the attack side and the release one otherwise. Where the
-   attack coefficient is at most the release one, the attack-side update is
-   exactly the larger of the two candidate updates: rising input (attack side)
-   makes the faster candidate the larger, falling input the slower one. A lane
-   whose attack side is the falling one, or whose attack is slower than its
-   release, runs negated (state and input times −1), which turns it into the
-   first kind. So a step is two products, two sums and a maximum, with no
-   compare and select, and the products of the input are computed off the chain.
- */
+    A step moves the state s towards x by s' = c·s + (1 − c)·x, with the attack coefficient on the attack
+    side and the release one otherwise. Where the attack coefficient is at most the release one, the
+    attack-side update is exactly the larger of the two candidate updates: rising input (attack side)
+    makes the faster candidate the larger, falling input the slower one. A lane whose attack side is the
+    falling one, or whose attack is slower than its release, runs negated (state and input times −1),
+    which turns it into the first kind. So a step is two products, two sums and a maximum, with no
+    compare and select, and the products of the input are computed off the chain. */
 struct EnvelopeLanes
 {
     EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
@@ -224,8 +220,7 @@ struct EnvelopeLanes
         signs = quad (sign[0], sign[1], sign[2], sign[3]);
     }
 
-    /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs
-   * restored). */
+    /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs restored). */
     inline Quad step (Quad x) noexcept
     {
         const Quad towardsAttack = add (mul (attack, state), mul (attackInput, x));
@@ -303,8 +298,7 @@ __attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const
 }
 
 //==============================================================================
-/** The settled high-pass of both channels, four frames per step (see
- * FourFrameHighPass). */
+/** The settled high-pass of both channels, four frames per step (see FourFrameHighPass). */
 struct FourFrameRunner
 {
     template<typename Matrix>
@@ -320,8 +314,7 @@ struct FourFrameRunner
         state = quad (left.ic1, left.ic2, right.ic1, right.ic2);
     }
 
-    /** Four frames from inLeft/inRight into outLeft/outRight (aligned); right may
-   * equal left. */
+    /** Four frames from inLeft/inRight into outLeft/outRight (aligned); right may equal left. */
     inline void run (const float* inLeft, const float* inRight, float* outLeft, float* outRight) noexcept
     {
         const Quad l = loadUnaligned (inLeft), r = loadUnaligned (inRight);
@@ -375,8 +368,8 @@ struct FourFrameRunner
 
     Quad fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
 };
-/** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that
-    needs it, so a fixed n unrolls into whole vector registers. */
+/** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that needs it, so
+    a fixed n unrolls into whole vector registers. */
 template<typename Levels>
 __attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, const float* detRight, int n,
                                                       const GainComputer& curve, Levels& out,
@@ -406,8 +399,7 @@ __attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, cons
 //==============================================================================
 void CompressorKernel::FourFrameHighPass::build (const SvfFilter::StateSpace& m) noexcept
 {
-    // Powers of the one-frame update in double precision, rounded once at the
-    // end.
+    // Powers of the one-frame update in double precision, rounded once at the end.
     const double a[2][2] = {{m.a11, m.a12}, {m.a21, m.a22}};
     const double b[2] = {m.b1, m.b2};
     const double c[2] = {m.c1, m.c2};
@@ -442,8 +434,7 @@ void CompressorKernel::FourFrameHighPass::build (const SvfFilter::StateSpace& m)
 
 CompressorKernel::CompressorKernel()
 {
-    // Fixed for the life of the path: the knee, which side of each follower
-    // attacks, the RMS mode.
+    // Fixed for the life of the path: the knee, which side of each follower attacks, the RMS mode.
     gainComputer.setKneeWidth (GainComputer::defaultKneeDb);
     fastGainEnvelope.setAttackWhenFalling (true);
     slowGainEnvelope.setAttackWhenFalling (true);
@@ -517,8 +508,8 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return 0.0f;
 
-    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector of the
-    // next one already works (see envelopePass).
+    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector of the next one
+    // already works (see envelopePass).
     float minGainDb = 0.0f;
     int parity = 0;
     detectorPass (left, right, std::min (tileSize, n), scratch.levels[0]);
@@ -550,8 +541,8 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
         parity = 1 - parity;
     }
 
-    // A finite sample large enough to overflow the detector's power leaves its
-    // recursions non-finite for good; start them over so the next block is clean.
+    // A finite sample large enough to overflow the detector's power leaves its recursions non-finite for
+    // good; start them over so the next block is clean.
     if (!stateIsFinite())
         reset (current);
 
@@ -623,8 +614,8 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     float* detRight = scratch.detectorRight.data();
     const float* levelLeft = filtering ? detLeft : nextLeft;
     const float* levelRight = filtering ? (nextRight != nullptr ? detRight : detLeft) : inRight;
-    // The filter's own recursion is short (one step per four frames); it runs ahead on its own, so
-    // the loop below holds only the envelopes and the vector work.
+    // The filter's own recursion is short (one step per four frames); it runs ahead on its own, so the loop
+    // below holds only the envelopes and the vector work.
     if (filtering)
     {
         FourFrameRunner filter (fourFrames, detectorFilter.getState (0), detectorFilter.getState (1));
@@ -683,8 +674,7 @@ QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
     const float* slow = scratch.envelopes[3].data();
     auto* gain = scratch.gain.data();
 
-    // Crest factor picks the release: a peaky signal leans on the fast envelope,
-    // a dense one on the slow.
+    // Crest factor picks the release: a peaky signal leans on the fast envelope, a dense one on the slow.
     for (int i = 0; i < n; ++i)
     {
         const float w = CrestFactor::fastReleaseWeight (peak[i], EnvelopeFollower::rmsOutput (meanSquare[i]));
@@ -693,8 +683,7 @@ QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
 
     const float minGainDb = juce::FloatVectorOperations::findMinimum (gain, n);
 
-    // No reduction anywhere in the tile: the gain stays exactly 1 and the
-    // exponential is skipped.
+    // No reduction anywhere in the tile: the gain stays exactly 1 and the exponential is skipped.
     if (minGainDb < 0.0f)
     {
         for (int i = 0; i < n; ++i)
@@ -729,10 +718,9 @@ QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n, bool ha
     const auto* makeupGain = scratch.makeupGain.data();
     const auto* mixAmount = scratch.mixAmount.data();
 
-    // The wet part gets gain, makeup and mix; the dry part is the untouched input
-    // sample, read before it is overwritten in place. The gain factors are
-    // multiplied first, so a product that overflows is an infinity of the
-    // sample's sign, never 0 × infinity; the limit keeps it finite.
+    // The wet part gets gain, makeup and mix; the dry part is the untouched input sample, read before it is
+    // overwritten in place. The gain factors are multiplied first, so a product that overflows is an infinity
+    // of the sample's sign, never 0 × infinity; the limit keeps it finite.
     if (hasGain)
     {
         for (int i = 0; i < n; ++i)

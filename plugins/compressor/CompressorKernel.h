@@ -11,11 +11,10 @@
 namespace qv::plugins::qvcompressor
 {
 
-/** The compressor's signal path on plain sample arrays: detector high-pass with
-   its fade, level, static curve, peak and RMS detectors, fast and slow gain
-   envelopes blended by the crest factor, gain, makeup and mix. It knows nothing
-   of hosts, parameters or meters; the owner hands it plain settings once per
-   block. Zero latency; process never allocates. */
+/** The compressor's signal path on plain sample arrays: detector high-pass with its fade, level, static
+    curve, peak and RMS detectors, fast and slow gain envelopes blended by the crest factor, gain, makeup and
+    mix. It knows nothing of hosts, parameters or meters; the owner hands it plain settings once per block.
+    Zero latency; process never allocates. */
 class CompressorKernel
 {
 public:
@@ -33,30 +32,25 @@ public:
 
     CompressorKernel();
 
-    /** Sample-rate dependent setup; settles every state for the given settings.
-   */
+    /** Sample-rate dependent setup; settles every state for the given settings. */
     void prepare (double sampleRate, const Settings& settings) noexcept;
 
-    /** Puts every envelope, the filter, the fades and the ramps back to settled
-   * values. */
+    /** Puts every envelope, the filter, the fades and the ramps back to settled values. */
     void reset (const Settings& settings) noexcept;
 
-    /** Takes the settings for the next block: curve, times and filter at once,
-   * makeup and mix as ramps. */
+    /** Takes the settings for the next block: curve, times and filter at once, makeup and mix as ramps. */
     void setSettings (const Settings& settings) noexcept;
 
-    /** Processes n samples in place (right is null for mono). Returns the block's
-     deepest gain change in dB (0 or negative). Samples must be finite; a finite
-     sample so large that the detector overflows restarts the states for the
-     next block, and the output is limited to the finite range. */
+    /** Processes n samples in place (right is null for mono). Returns the block's deepest gain change in dB
+        (0 or negative). Samples must be finite; a finite sample so large that the detector overflows restarts
+        the states for the next block, and the output is limited to the finite range. */
     float process (float* left, float* right, int n) noexcept;
 
     const GainComputer& getGainComputer() const noexcept { return gainComputer; }
     const DetectorFilter& getDetectorFilter() const noexcept { return detectorFilter; }
 
 private:
-    /** Samples handled per pass; the scratch arrays stay in the first-level
-   * cache. */
+    /** Samples handled per pass; the scratch arrays stay in the first-level cache. */
     static constexpr int tileSize = 64;
 
     /** What the detector finds per sample: peak a, power P and static gain change D. */
@@ -67,8 +61,8 @@ private:
         alignas (64) std::array<float, tileSize> gainDb;
     };
 
-    /** The per-sample work of one tile, split into passes that either vectorise or carry one
-        recursion each (filter, envelopes). Each array holds one quantity, sample by sample. */
+    /** The per-sample work of one tile, split into passes that either vectorise or carry one recursion each
+        (filter, envelopes). Each array holds one quantity, sample by sample. */
     struct TileScratch
     {
         alignas (64) std::array<float, tileSize> detectorLeft;
@@ -84,22 +78,19 @@ private:
         alignas (64) std::array<float, tileSize> mixAmount;
     };
 
-    /** The settled detector high-pass advanced four frames at a time: the outputs
-     of four frames and the state after them are linear in the state before and
-     the four inputs, so the recursion takes one step per four frames. Rebuilt
-     whenever the filter's coefficients change. */
+    /** The settled detector high-pass advanced four frames at a time: the outputs of four frames and the
+        state after them are linear in the state before and the four inputs, so the recursion takes one step
+        per four frames. Rebuilt whenever the filter's coefficients change. */
     struct FourFrameHighPass
     {
         void build (const SvfFilter::StateSpace& m) noexcept;
 
-        alignas (16) float fromIc1[4];      // output j from ic1
-        alignas (16) float fromIc2[4];      // output j from ic2
-        alignas (16) float fromX[4][4];     // [i][j]: output j from input i (0 for i > j)
-        alignas (16) float stateFromIc1[4]; // {ic1', ic2', ic1', ic2'} from ic1
-                                            // (both channels)
-        alignas (16) float stateFromIc2[4];
-        alignas (16) float stateFromX[4][4]; // [i]: {ic1', ic2', ic1', ic2'} from
-                                             // input i
+        alignas (16) float fromIc1[4];       // output j from ic1
+        alignas (16) float fromIc2[4];       // output j from ic2
+        alignas (16) float fromX[4][4];      // [i][j]: output j from input i (0 for i > j)
+        alignas (16) float stateFromIc1[4];  // {ic1', ic2', ic1', ic2'} (both channels) from ic1
+        alignas (16) float stateFromIc2[4];  // the same from ic2
+        alignas (16) float stateFromX[4][4]; // [i]: the same from input i
         double frequency = -1.0;
     };
 
@@ -109,9 +100,9 @@ private:
     /** Gain, makeup and mix for one tile, in place; returns the tile's deepest gain change in dB. */
     float applyPass (float* left, float* right, int n) noexcept;
 
-    /** The envelopes of this tile, and in the same loop, where `next` is given, the detector (settled
-        filter or none) and levels of the next tile: the envelopes are one long chain of dependent
-        steps, and the independent work of the next tile runs in its shadow. */
+    /** The envelopes of this tile, and in the same loop, where `next` is given, the detector (settled filter
+        or none) and levels of the next tile: the envelopes are one long chain of dependent steps, and the
+        independent work of the next tile runs in its shadow. */
     void envelopePass (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
                        int nextLength, Levels* next) noexcept;
 
