@@ -64,6 +64,7 @@ TEST (KnobPainter, AnglesAndArcsFollowTheValue)
     };
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {false, 0.0f, -135.0f, false, -135.0f, -135.0f},
         {false, 0.5f, 0.0f, true, -135.0f, 0.0f},
@@ -71,6 +72,8 @@ TEST (KnobPainter, AnglesAndArcsFollowTheValue)
         {false, -0.5f, -135.0f, false, -135.0f, -135.0f}, // clamped
         {false, 1.7f, 135.0f, true, -135.0f, 135.0f},     // clamped
         {false, nan, -135.0f, false, -135.0f, -135.0f},
+        {false, inf, 135.0f, true, -135.0f, 135.0f},
+        {false, -inf, -135.0f, false, -135.0f, -135.0f},
         {false, 0.003f, -134.19f, false, -135.0f, -134.19f}, // less than a degree: no arc
         {false, 0.004f, -133.92f, true, -135.0f, -133.92f},
         {true, 0.5f, 0.0f, false, 0.0f, 0.0f},

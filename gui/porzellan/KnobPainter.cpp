@@ -33,7 +33,7 @@ KnobPainter::KnobPainter (FrontData& layout, const FrontData::KnobSpec& knob, ju
 
 KnobPainter::Pose KnobPainter::poseFor (float value) const
 {
-    const auto v = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+    const auto v = std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
 
     Pose pose;
     pose.angle = spec.startAngle + (spec.endAngle - spec.startAngle) * v;
@@ -51,7 +51,8 @@ KnobPainter::Pose KnobPainter::poseFor (float value) const
 
 void KnobPainter::paint (juce::Graphics& g, float value)
 {
-    const auto deviceScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto deviceScale = juce::jlimit (0.25f, 8.0f, std::isfinite (physical) ? physical : 1.0f);
     const auto pose = poseFor (value);
 
     const auto changed =

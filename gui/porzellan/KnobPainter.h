@@ -28,8 +28,8 @@ public:
         pointer colours are looked up in the layout once, here. */
     KnobPainter (FrontData& layout, const FrontData::KnobSpec& knob, juce::Point<float> centre);
 
-    /** Paints for a normalised position; values outside 0...1 (or not a number) draw like the
-        nearest end. */
+    /** Paints for a normalised position; values outside 0...1 draw like the nearest end, a value
+        that is not a number like 0. */
     void paint (juce::Graphics& g, float value);
 
     Pose poseFor (float value) const;

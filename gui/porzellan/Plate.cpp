@@ -107,7 +107,8 @@ juce::Image Plate::getCachedImage (int width, int height) const
 
 void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const auto scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto scale = juce::jlimit (0.25f, 8.0f, std::isfinite (physical) ? physical : 1.0f);
     auto w = std::max (juce::roundToInt ((float) area.getWidth() * scale), 1);
     auto h = std::max (juce::roundToInt ((float) area.getHeight() * scale), 1);
 
