@@ -23,56 +23,53 @@ juce::String embeddedLayout()
     return data != nullptr ? juce::String::fromUTF8 (data, size) : juce::String();
 }
 
-/** Collects every number a layout description hands on, as the editor would take it. */
+/** Collects every number a layout description hands on, as the editor would take it. Names are put
+    together only for a number that is not finite. */
 struct FiniteCheck
 {
     const Data& data;
     juce::StringArray bad;
 
-    void number (const juce::String& what, float v)
+    void number (const juce::String& owner, const char* what, float v)
     {
         if (!std::isfinite (v))
-            bad.add (what);
+            bad.add (owner + " " + what);
     }
 
-    void point (const juce::String& what, juce::Point<float> p)
+    void point (const juce::String& owner, const char* what, juce::Point<float> p)
     {
-        number (what + ".x", p.x);
-        number (what + ".y", p.y);
         const auto b = data.toBase (p);
-        number (what + " base.x", b.x);
-        number (what + " base.y", b.y);
+        for (const auto v : {p.x, p.y, b.x, b.y})
+            number (owner, what, v);
     }
 
-    void rect (const juce::String& what, juce::Rectangle<float> r)
+    void rect (const juce::String& owner, const char* what, juce::Rectangle<float> r)
     {
-        point (what + " top left", r.getTopLeft());
-        point (what + " bottom right", r.getBottomRight());
-        number (what + ".w", r.getWidth());
-        number (what + ".h", r.getHeight());
         const auto b = data.toBase (r);
-        number (what + " base.w", b.getWidth());
-        number (what + " base.h", b.getHeight());
+        point (owner, what, r.getTopLeft());
+        point (owner, what, r.getBottomRight());
+        for (const auto v : {r.getWidth(), r.getHeight(), b.getWidth(), b.getHeight()})
+            number (owner, what, v);
     }
 
     void element (const Data::ElementSpec& e)
     {
-        rect (e.id + ".box", e.box);
-        rect (e.id + ".hit", e.hit);
-        rect (e.id + ".state_box", e.stateBox);
-        point (e.id + ".center", e.center);
-        point (e.id + ".text_center", e.textCenter);
-        number (e.id + ".r", e.r);
-        number (e.id + ".radius", e.radius);
-        number (e.id + ".max_text_w", e.maxTextW);
+        rect (e.id, "box", e.box);
+        rect (e.id, "hit", e.hit);
+        rect (e.id, "state_box", e.stateBox);
+        point (e.id, "center", e.center);
+        point (e.id, "text_center", e.textCenter);
+        for (const auto v : {e.r, e.radius, e.maxTextW})
+            number (e.id, "r, radius or max_text_w", v);
     }
 
     juce::StringArray run()
     {
-        point ("design", data.design);
-        point ("base", data.base);
-        number ("seam_y", data.seamY);
-        number ("mean scale", data.meanScale());
+        const juce::String document ("document");
+        point (document, "design", data.design);
+        point (document, "base", data.base);
+        number (document, "seam_y", data.seamY);
+        number (document, "mean scale", data.meanScale());
 
         for (const auto* e : {&data.preset, &data.prev, &data.next, &data.a, &data.b, &data.undo, &data.redo,
                               &data.help, &data.settings, &data.power})
@@ -84,25 +81,25 @@ struct FiniteCheck
 
         for (const auto& w : data.windows)
         {
-            rect (w.id + ".box", w.box);
-            rect (w.id + ".plot", w.plot);
-            number (w.id + ".radius", w.radius);
+            rect (w.id, "box", w.box);
+            rect (w.id, "plot", w.plot);
+            number (w.id, "radius", w.radius);
         }
 
         for (const auto& k : data.knobs)
         {
-            point (k.id + ".center", k.center);
-            point (k.id + ".label_center", k.labelCenter);
-            point (k.id + ".value_center", k.valueCenter);
-            point (k.id + ".shadow_offset", k.shadowOffset);
+            point (k.id, "center", k.center);
+            point (k.id, "label_center", k.labelCenter);
+            point (k.id, "value_center", k.valueCenter);
+            point (k.id, "shadow_offset", k.shadowOffset);
             for (const auto v : {k.capD, k.dishD, k.arcR, k.arcW, k.trackW, k.hitR, k.startAngle, k.endAngle,
                                  k.haloBlur, k.haloAlpha, k.pointerR0, k.pointerR1, k.pointerW,
                                  k.pointerOutlineW, k.pointerOutlineAlpha, k.shadowBlur, k.shadowAlpha})
-                number (k.id + " knob number", v);
+                number (k.id, "knob number", v);
         }
 
         for (const auto& [name, font] : data.fonts)
-            number (name + ".px", font.px);
+            number (name, "px", font.px);
 
         return bad;
     }
@@ -153,8 +150,9 @@ TEST (FieldExtremes, everyHostStateNumberTakesEveryExtremeValue)
             const auto bytes = FieldExtremes::withTreeValue (tree, field, value);
             processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
-            const auto where =
-                juce::String (field.child) + "." + field.name.toString() + " = " + value.toString();
+            // The value is named by its place in the list: turning a NaN into text is itself undefined.
+            const auto where = juce::String (field.child) + "." + field.name.toString() + " = value " +
+                               juce::String ((int) (&value - values.data()));
             for (auto* parameter : processor.getParameters())
             {
                 const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
