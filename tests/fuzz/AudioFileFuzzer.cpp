@@ -21,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (reader == nullptr)
         return 0;
 
-    // The renderer's own limits: mono or stereo, a sane rate, some audio.
+    // The renderer's own limits: mono or stereo, a sane rate, some audio, a standard sample size.
     const auto channels = (int) reader->numChannels;
+    const auto bits = reader->bitsPerSample;
     if (channels < 1 || channels > 2 || reader->sampleRate < 8000.0 || reader->sampleRate > 768000.0 ||
-        reader->lengthInSamples <= 0)
+        reader->lengthInSamples <= 0 || (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64))
         return 0;
 
     // The framework's FLAC sample conversion shifts negative samples left, which C++17 leaves

@@ -22,6 +22,12 @@ using plugins::qvcompressor::Processor;
 
 namespace
 {
+/** Sample sizes the basic formats' readers convert: 8, 16, 24 and 32-bit integers, 32 and 64-bit floats. */
+bool isStandardSampleSize (unsigned int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+}
+
 double toDb (double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10 (linear) : -std::numeric_limits<double>::infinity();
@@ -286,6 +292,11 @@ juce::Result Renderer::render()
                                        options.input().getFileName());
         if (length <= 0)
             return juce::Result::fail (options.input().getFileName() + " holds no audio");
+        // A header may claim any sample size; the readers convert the standard ones only, and the
+        // AIFF reader never ends on a frame larger than its buffer.
+        if (!isStandardSampleSize (reader->bitsPerSample))
+            return juce::Result::fail ("unsupported sample size of " + juce::String (reader->bitsPerSample) +
+                                       " bits in " + options.input().getFileName());
     }
 
     Processor processor;
