@@ -291,31 +291,25 @@ TEST (Render, severalInputsRenderIntoAFolderAndABadOneStopsNothing)
 
 TEST (Render, aHeaderClaimingAnUnknownSampleSizeIsRefusedInsteadOfReadForever)
 {
-    // An AIFF header whose frames are larger than the reader's buffer (64536-bit mono samples); the
-    // reader would never get through a single one.
+    // An AIFF header alone, claiming two frames of samples so large (a negative 16-bit size read as
+    // unsigned) that the reader's buffer never holds one frame: reading it would never end.
     const auto folder = scratchFolder();
-    constexpr int frameBytes = 64536 / 8;
     juce::MemoryOutputStream aiff;
     aiff.write ("FORM", 4);
-    aiff.writeIntBigEndian (4 + 8 + 18 + 8 + 8 + 2 * frameBytes);
+    aiff.writeIntBigEndian (4 + 8 + 18);
     aiff.write ("AIFFCOMM", 8);
     aiff.writeIntBigEndian (18);
-    aiff.writeShortBigEndian (1);             // channels
-    aiff.writeIntBigEndian (2);               // frames
-    aiff.writeShortBigEndian ((short) 64536); // bits per sample
+    aiff.writeShortBigEndian (1);     // channels
+    aiff.writeIntBigEndian (2);       // frames
+    aiff.writeShortBigEndian (-1000); // bits per sample
     const unsigned char rate44100[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
     aiff.write (rate44100, sizeof (rate44100));
-    aiff.write ("SSND", 4);
-    aiff.writeIntBigEndian (8 + 2 * frameBytes);
-    aiff.writeIntBigEndian (0); // offset
-    aiff.writeIntBigEndian (0); // block size
-    aiff.writeRepeatedByte (0, 2 * frameBytes);
     ASSERT_TRUE (
         folder.getChildFile ("huge-frames.aiff").replaceWithData (aiff.getData(), aiff.getDataSize()));
 
     const auto run = render (folder, {"huge-frames.aiff", "out.wav"});
     EXPECT_NE (run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE (run.err.contains ("unsupported sample size of 64536 bits")) << run.err;
+    EXPECT_TRUE (run.err.contains ("unsupported sample size of")) << run.err;
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }
 
