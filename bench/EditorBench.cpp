@@ -1,5 +1,6 @@
 #include "plugins/compressor/Editor.h"
 #include "plugins/compressor/Processor.h"
+#include "tests/DesktopSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <thread>
 #include <time.h>
 
@@ -151,22 +151,10 @@ void runMessageLoop (benchmark::State& state)
     }
 }
 
-/** Xlib's default error handler ends the process, and only JUCE applications replace it. Without a
-    window manager (Xvfb) a new window's manager properties raise harmless BadAtom errors. */
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
-
 /** An open editor at 100 % in a desktop window, audio running. */
 void editorSteady (benchmark::State& state)
 {
-    tolerateXErrors();
+    qv::test::tolerateXErrors();
 
     Processor processor;
     setParameter (processor, "threshold", -24.0f);

@@ -61,13 +61,62 @@ void place (qv::gui::porzellan::WindowView& view)
     view.place ({0.0f, 56.0f}, {0, 0, 640, 396});
 }
 
+/** The layout, the feed the audio side fills and one view on it, placed as the editor places it. */
+template<typename View>
+struct Stage;
+
+template<>
+struct Stage<GainReductionView>
+{
+    Front::Data layout = embeddedLayout();
+    qv::core::MeterFeed feed;
+    GainReductionView view{layout, *layout.window ("gr"), feed.gainReductionDb};
+};
+
+template<>
+struct Stage<LevelMetersView>
+{
+    Front::Data layout = embeddedLayout();
+    qv::core::MeterFeed feed;
+    LevelMetersView view{layout, *layout.window ("meters"), feed.input, feed.output};
+};
+
+/** Timer steps 33 ms apart, each after `deliver (feed, step)` has stored the audio side's new
+    readings, and the repaint whenever a step asks for one. */
+template<typename View, typename Deliver>
+void runSteps (benchmark::State& state, Deliver deliver)
+{
+    Stage<View> stage;
+    place (stage.view);
+    Canvas canvas (stage.view.getLocalBounds());
+
+    double now = 0.0;
+    stage.view.restartClock (now);
+    int step = 0, repaints = 0;
+
+    for (auto _ : state)
+    {
+        deliver (stage.feed, ++step);
+
+        if (stage.view.tick (now += 33.0))
+        {
+            ++repaints;
+            canvas.repaint (&stage.view);
+        }
+    }
+
+    state.counters["repaintsPerStep"] =
+        benchmark::Counter ((double) repaints / (double) juce::jmax (1, step));
+}
+
+/** Nothing arrives from the audio side. */
+const auto nothing = [] (qv::core::MeterFeed&, int) {};
+
 void viewsBaselineBackgroundCopy (benchmark::State& state)
 {
-    auto layout = embeddedLayout();
-    qv::core::MeterFeed feed;
-    GainReductionView view (layout, *layout.window ("gr"), feed.gainReductionDb);
-    place (view);
-    Canvas canvas (view.getLocalBounds());
+    Stage<GainReductionView> stage;
+    place (stage.view);
+    Canvas canvas (stage.view.getLocalBounds());
 
     for (auto _ : state)
     {
@@ -78,98 +127,40 @@ void viewsBaselineBackgroundCopy (benchmark::State& state)
 
 void gainReductionStepRunning (benchmark::State& state)
 {
-    auto layout = embeddedLayout();
-    qv::core::MeterFeed feed;
-    GainReductionView view (layout, *layout.window ("gr"), feed.gainReductionDb);
-    place (view);
-    Canvas canvas (view.getLocalBounds());
-
-    double now = 0.0;
-    view.restartClock (now);
-    int step = 0, repaints = 0;
-
-    for (auto _ : state)
-    {
-        // Program material: reduction wandering between about -2 and -14 dB.
-        const auto reduction = -8.0f - 6.0f * std::sin ((float) ++step * 0.21f);
-        qv::core::meter::lowerTo (feed.gainReductionDb[0], reduction);
-        qv::core::meter::lowerTo (feed.gainReductionDb[1], reduction);
-
-        if (view.tick (now += 33.0))
-        {
-            ++repaints;
-            canvas.repaint (&view);
-        }
-    }
-
-    state.counters["repaintsPerStep"] =
-        benchmark::Counter ((double) repaints / (double) juce::jmax (1, step));
+    runSteps<GainReductionView> (state,
+                                 [] (qv::core::MeterFeed& feed, int step)
+                                 {
+                                     // Program material: reduction wandering between about -2 and -14 dB.
+                                     const auto reduction = -8.0f - 6.0f * std::sin ((float) step * 0.21f);
+                                     qv::core::meter::lowerTo (feed.gainReductionDb[0], reduction);
+                                     qv::core::meter::lowerTo (feed.gainReductionDb[1], reduction);
+                                 });
 }
 
 void gainReductionStepIdle (benchmark::State& state)
 {
-    auto layout = embeddedLayout();
-    qv::core::MeterFeed feed;
-    GainReductionView view (layout, *layout.window ("gr"), feed.gainReductionDb);
-    place (view);
-    Canvas canvas (view.getLocalBounds());
-
-    double now = 0.0;
-    view.restartClock (now);
-
-    for (auto _ : state)
-        if (view.tick (now += 33.0))
-            canvas.repaint (&view);
+    runSteps<GainReductionView> (state, nothing);
 }
 
 void metersStepRunning (benchmark::State& state)
 {
-    auto layout = embeddedLayout();
-    qv::core::MeterFeed feed;
-    LevelMetersView view (layout, *layout.window ("meters"), feed.input, feed.output);
-    place (view);
-    Canvas canvas (view.getLocalBounds());
+    runSteps<LevelMetersView> (state,
+                               [] (qv::core::MeterFeed& feed, int step)
+                               {
+                                   const auto level = 0.3f + 0.25f * std::sin ((float) step * 0.37f);
 
-    double now = 0.0;
-    view.restartClock (now);
-    int step = 0, repaints = 0;
-
-    for (auto _ : state)
-    {
-        const auto level = 0.3f + 0.25f * std::sin ((float) ++step * 0.37f);
-
-        for (auto* tap : {&feed.input, &feed.output})
-            for (int c = 0; c < 2; ++c)
-            {
-                qv::core::meter::raiseTo (tap->peak[c], level * 1.4f);
-                qv::core::meter::raiseTo (tap->rms[c], level);
-            }
-
-        if (view.tick (now += 33.0))
-        {
-            ++repaints;
-            canvas.repaint (&view);
-        }
-    }
-
-    state.counters["repaintsPerStep"] =
-        benchmark::Counter ((double) repaints / (double) juce::jmax (1, step));
+                                   for (auto* tap : {&feed.input, &feed.output})
+                                       for (int c = 0; c < 2; ++c)
+                                       {
+                                           qv::core::meter::raiseTo (tap->peak[c], level * 1.4f);
+                                           qv::core::meter::raiseTo (tap->rms[c], level);
+                                       }
+                               });
 }
 
 void metersStepIdle (benchmark::State& state)
 {
-    auto layout = embeddedLayout();
-    qv::core::MeterFeed feed;
-    LevelMetersView view (layout, *layout.window ("meters"), feed.input, feed.output);
-    place (view);
-    Canvas canvas (view.getLocalBounds());
-
-    double now = 0.0;
-    view.restartClock (now);
-
-    for (auto _ : state)
-        if (view.tick (now += 33.0))
-            canvas.repaint (&view);
+    runSteps<LevelMetersView> (state, nothing);
 }
 } // namespace
 

@@ -42,6 +42,15 @@ juce::String plainNumberText (const juce::String& text)
     return text.replace (minusSign, "-").replace (",", ".").trim();
 }
 
+/** Steps over a run of decimal digits; returns how many there were. */
+int skipDigits (juce::String::CharPointerType& p)
+{
+    int digits = 0;
+    for (; p.isDigit(); ++p)
+        ++digits;
+    return digits;
+}
+
 /** True when the text starts with a decimal number (sign, digits, optional fraction and a short
     exponent). Longer exponents are refused: they are out of any range, and the framework's number
     reader cannot hold them. */
@@ -52,21 +61,12 @@ bool startsWithNumber (const juce::String& text)
     if (*p == '+' || *p == '-')
         ++p;
 
-    int digits = 0;
-    while (p.isDigit())
-    {
-        ++p;
-        ++digits;
-    }
+    auto digits = skipDigits (p);
 
     if (*p == '.')
     {
         ++p;
-        while (p.isDigit())
-        {
-            ++p;
-            ++digits;
-        }
+        digits += skipDigits (p);
     }
 
     if (digits == 0)
@@ -78,14 +78,7 @@ bool startsWithNumber (const juce::String& text)
         if (*e == '+' || *e == '-')
             ++e;
 
-        int exponentDigits = 0;
-        while (e.isDigit())
-        {
-            ++e;
-            ++exponentDigits;
-        }
-
-        if (exponentDigits > 2)
+        if (skipDigits (e) > 2)
             return false;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopSupport.h"
+
 #include "gui/LookAndFeel.h"
 #include "gui/Theme.h"
 #include "plugins/compressor/Processor.h"
@@ -7,38 +9,13 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if JUCE_LINUX
-#include <dlfcn.h>
-#endif
-
 namespace qv::test::controls
 {
 
 /** Runs the message loop for a while, so timers, async updates and repaints happen. */
 inline void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Outside an application JUCE leaves Xlib's default error handler in place, which ends the process
-    on harmless errors such as window-manager properties nobody (Xvfb) can set. */
-inline void tolerateXErrors()
-{
-#if JUCE_LINUX
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            {
-                setHandler ([] (void*, void*) { return 0; });
-                return true;
-            }
-        return false;
-    }();
-    juce::ignoreUnused (installed);
-#endif
+    pumpMessages (milliseconds);
 }
 
 /** A compressor and a real top-level window under the editor's look-and-feel. Mouse, wheel and key

@@ -1,5 +1,6 @@
 #include "core/DiagLog.h"
 #include "DiagLogLines.h"
+#include "ScratchFolder.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@ using qv::test::messagesOf;
 
 namespace
 {
-/** A fresh, empty folder per test under the suite's scratch folder. */
+/** A fresh, empty folder for every log a test makes. */
 juce::File scratchFolder()
 {
-    const auto base = juce::SystemStats::getEnvironmentVariable ("QV_TEST_TMP", {});
-    const auto root =
-        base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto folder = root.getChildFile ("diaglog")
-                      .getChildFile (juce::String (info->test_suite_name()) + "." + info->name())
-                      .getChildFile (juce::String (juce::Random::getSystemRandom().nextInt64()));
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    return qv::test::freshTestFolder ("diaglog");
 }
 
 DiagLog::Settings settingsIn (const juce::File& appData)

@@ -320,9 +320,8 @@ TEST_F (EditorShellTest, OpeningAndClosingAreCountedLoggedAndTheInterfaceBeats)
     close();
     EXPECT_EQ (log.getOpenEditors(), before);
 
-    // The process log lives where the process's first processor put it; a scratch folder of an
-    // earlier test may have taken it away.
-    if (log.isLogOpen() && log.getLogFile().existsAsFile())
+    // Without a writable application-data folder the process log stays silent.
+    if (log.isLogOpen())
     {
         const auto messages = qv::test::messagesOf (log.getLogFile());
         const auto opened = juce::String ("editor OPEN  (now ") + juce::String (before + 1) + ")";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScratchFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -31,10 +33,7 @@ struct ScopedConfigHome
     ScopedConfigHome()
         : previous (juce::SystemStats::getEnvironmentVariable (configVariable, {}))
     {
-        const auto scratch = juce::SystemStats::getEnvironmentVariable (
-            "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
-        folder =
-            juce::File (scratch).getChildFile ("config").getChildFile ("home-" + juce::Uuid().toString());
+        folder = scratchRoot().getChildFile ("config").getChildFile ("home-" + juce::Uuid().toString());
         folder.createDirectory();
         setEnvironment (configVariable, folder.getFullPathName());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopSupport.h"
 #include "ScopedConfigHome.h"
 
 #include "gui/GenericEditor.h"
@@ -10,40 +11,8 @@
 
 #include <memory>
 
-#if JUCE_LINUX
-#include <dlfcn.h>
-#endif
-
 namespace qv::test
 {
-
-/** Runs the message loop for a while, so timers, async updates and repaints happen. */
-inline void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** JUCE installs its forgiving X error handler only in applications. Without it Xlib's default
-    handler ends the test process on the first harmless error, such as a window-manager property
-    that cannot be set because no window manager runs (Xvfb). */
-inline void tolerateXErrors()
-{
-#if JUCE_LINUX
-    using Handler = int (*) (void* display, void* event);
-    using SetHandler = Handler (*) (Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            {
-                setHandler ([] (void*, void*) { return 0; });
-                return true;
-            }
-        return false;
-    }();
-    juce::ignoreUnused (installed);
-#endif
-}
 
 /** The editor shell with the generic body, on the compressor, in a real top-level window, driven with mouse events that take JUCE's
     own path from the window (peer) through hit-testing to the components. The application-data
@@ -129,9 +98,8 @@ struct ShellWindow
         pumpMessages (10);
     }
 
-    // The processor first: the process's diagnostics log stays in the test run's own folder, where the
-    // first processor put it, instead of a scratch folder that goes away. Presets and the editor's
-    // files look the folder up when they need it, so they all land in the scratch folder.
+    // Presets and the editor's files look the application-data folder up when they need it, so they
+    // all land in the scratch folder.
     plugins::qvcompressor::Processor processor;
     ScopedConfigHome home;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

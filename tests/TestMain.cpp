@@ -1,3 +1,5 @@
+#include "core/DiagLog.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -9,14 +11,23 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const auto scratch = juce::File (juce::SystemStats::getEnvironmentVariable (
-                                         "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                            .getChildFile ("qv_tests")
-                                                            .getFullPathName()))
-                             .getChildFile ("config");
+    const auto scratch =
+        juce::File (juce::SystemStats::getEnvironmentVariable (
+                        "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                           .getChildFile ("qv_tests")
+                                           .getFullPathName()))
+            .getChildFile ("config");
     scratch.createDirectory();
     setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The process's diagnostics log opens where the application-data folder points when the first
+    // processor registers, and stays there. Opened here, it lives in the run's own folder, whichever
+    // test comes first: never in a test's scratch folder (ScopedConfigHome) that goes away with it.
+    auto& processLog = qv::core::DiagLog::get();
+    processLog.registerProcessor ("Qv Audio", "qv_tests");
+    processLog.deregisterProcessor();
+
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 
 #include "ParameterText.h"
 #include "plugins/compressor/Processor.h"
+#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,17 +19,10 @@ using qv::tools::ParameterText;
 
 namespace
 {
-/** A fresh folder per test under the suite's scratch folder. */
+/** A fresh, empty folder for the running test, under the run's scratch folder. */
 juce::File scratchFolder()
 {
-    const auto base = juce::SystemStats::getEnvironmentVariable ("QV_TEST_TMP", {});
-    const auto root =
-        base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto folder = root.getChildFile ("render").getChildFile (info->name());
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    return qv::test::freshTestFolder ("render");
 }
 
 struct Run
