@@ -14,6 +14,8 @@ from harness import ScenarioSkipped, check, log
 
 MAKER = "Qv Audio"
 PRODUCT = "QvCompressor"
+# How long an editor may take after its window is ready to show its face.
+FIRST_PAINT_LIMIT_S = 15
 
 
 class Context:
@@ -81,14 +83,19 @@ class Context:
         """Starts the host window tool and waits for the editor; returns (host, geometry, layout)."""
         host = self.host(fmt, extra)
         geometry = host.ready()
-        # The first paint, and the exact plate build after it, take a moment.
-        deadline = time.monotonic() + 4
+        # The first paint, and the exact plate build after it, take a moment; on a loaded machine
+        # (a CI run of the whole suite on two cores) an embedded LV2 editor has been seen to stay
+        # black for several seconds before its first paint. A wrong face fails only once that
+        # bounded wait is spent.
+        started = time.monotonic()
+        deadline = started + FIRST_PAINT_LIMIT_S
         while True:
             time.sleep(0.4)
             face, difference = self.face(geometry)
             if face in need or time.monotonic() > deadline:
                 break
-        log("  %s editor: %s (%s face, %.1f off the plate)" % (fmt, geometry, face, difference))
+        log("  %s editor: %s (%s face, %.1f off the plate, after %.1f s)"
+            % (fmt, geometry, face, difference, time.monotonic() - started))
         check(face in need, "the plug-in shows the %s editor; this scenario needs the %s face"
               % (face, " or ".join(need)))
         return host, geometry, layout_module.Layout(self.config.layout_json)

@@ -23,7 +23,10 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> plugin, i
     , feeder (prepared (*instance, sampleRate, blockSize), sampleRate, blockSize)
 {
     for (auto* parameter : instance->getParameters())
+    {
+        lastReported.push_back (std::make_unique<std::atomic<float>> (parameter->getValue()));
         parameter->addListener (this);
+    }
 }
 
 HostedPlugin::~HostedPlugin()
@@ -124,6 +127,15 @@ void HostedPlugin::setSignal (bool on)
 
 void HostedPlugin::parameterValueChanged (int index, float newValue)
 {
+    // A host reports a parameter change only when the value differs from the one it knows. The
+    // plug-in side of JUCE's LV2 wrapper writes the bypass parameter from the "enabled" port on
+    // every block, and JUCE's LV2 hosting passes each of those writes on as a change; a real host
+    // drops such a write as no change. This listener runs on the audio thread then, so it must not
+    // print once per block either.
+    if (!juce::isPositiveAndBelow (index, (int) lastReported.size()) ||
+        lastReported[(size_t) index]->exchange (newValue) == newValue)
+        return;
+
     printParameter (index, newValue);
 }
 

@@ -5,7 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace qv::hostwindow
 {
@@ -42,6 +44,7 @@ private:
     const juce::String windowTitle;
     SignalFeeder feeder;
     std::unique_ptr<EditorWindow> window;
+    std::vector<std::unique_ptr<std::atomic<float>>> lastReported; // per parameter index
 };
 
 } // namespace qv::hostwindow
