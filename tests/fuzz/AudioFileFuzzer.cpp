@@ -1,6 +1,7 @@
 // Bytes as an audio file opened the way the renderer opens its input: every basic format's reader
 // picks the file apart, then the first blocks are read as the renderer reads them.
 #include "FuzzEnvironment.h"
+#include "core/AudioFileCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return *manager;
     }();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    // The renderer refuses a file whose chunk headers claim more than the file holds before any
+    // reader sees it.
+    auto stream = std::make_unique<juce::MemoryInputStream> (data, size, false);
+    if (qv::core::AudioFileCheck::findFault (*stream).isNotEmpty())
+        return 0;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         return 0;
 

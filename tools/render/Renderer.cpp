@@ -3,6 +3,7 @@
 #include "DemoSignal.h"
 #include "LevelPlot.h"
 #include "ParameterText.h"
+#include "core/AudioFileCheck.h"
 #include "plugins/compressor/Processor.h"
 
 #include <cmath>
@@ -276,7 +277,14 @@ juce::Result Renderer::render()
     }
     else
     {
-        reader.reset (formats.createReaderFor (options.input()));
+        auto stream = options.input().createInputStream();
+        if (stream == nullptr)
+            return juce::Result::fail ("cannot open " + options.input().getFullPathName());
+        // The readers trust the sizes a header claims; a hostile one would make them allocate
+        // gigabytes and stall before a single sample is read.
+        if (const auto fault = core::AudioFileCheck::findFault (*stream); fault.isNotEmpty())
+            return juce::Result::fail (options.input().getFullPathName() + ": " + fault);
+        reader.reset (formats.createReaderFor (std::move (stream)));
         if (reader == nullptr)
             return juce::Result::fail ("cannot read audio from " + options.input().getFullPathName() +
                                        " (not a WAV, AIFF, FLAC or Ogg file?)");
