@@ -40,11 +40,6 @@ juce::MemoryBlock wavWithSmpl (juce::uint32 smplSize, const juce::MemoryBlock& s
     return file.getMemoryBlock();
 }
 
-juce::MemoryBlock hostileWav()
-{
-    return wavWithSmpl (claimedSmplBytes, juce::MemoryBlock (8, true));
-}
-
 /** An smpl body whose loop count is `loops`, listing `listed` loops. */
 juce::MemoryBlock smplClaimingLoops (juce::uint32 loops, int listed = 0)
 {
@@ -56,6 +51,13 @@ juce::MemoryBlock smplClaimingLoops (juce::uint32 loops, int listed = 0)
     for (int i = 0; i < listed * 6; ++i)
         s.writeInt (0);
     return s.getMemoryBlock();
+}
+
+/** An smpl chunk claiming about 1.28 GB and two billion loops while holding 36 bytes: an unguarded
+    reader allocates the claimed size and lists loops until it runs out of it. */
+juce::MemoryBlock hostileWav()
+{
+    return wavWithSmpl (claimedSmplBytes, smplClaimingLoops (0x7fffffff));
 }
 
 juce::MemoryBlock aiffWithChunk (juce::uint32 claimed)
