@@ -15,7 +15,7 @@ from harness import ScenarioSkipped, check, log
 MAKER = "Qv Audio"
 PRODUCT = "QvCompressor"
 # How long an editor may take after its window is ready to show its face.
-FIRST_PAINT_LIMIT_S = 15
+FIRST_PAINT_LIMIT_S = 10
 
 
 class Context:
@@ -96,6 +96,10 @@ class Context:
                 break
         log("  %s editor: %s (%s face, %.1f off the plate, after %.1f s)"
             % (fmt, geometry, face, difference, time.monotonic() - started))
+        if face == "blank":
+            # Nothing painted at all: keep the window tree, to see whether the embedded
+            # editor's windows exist and where they are.
+            log(harness.run(["xwininfo", "-root", "-tree"], check_status=False))
         check(face in need, "the plug-in shows the %s editor; this scenario needs the %s face"
               % (face, " or ".join(need)))
         return host, geometry, layout_module.Layout(self.config.layout_json)
@@ -137,7 +141,8 @@ class Context:
 
     def face(self, geometry):
         """Which editor the plug-in shows: "porcelain" (the photographed plate), "shell" (the editor
-        shell with its own bars) or "generic" (anything else, such as JUCE's generic editor); and
+        shell with its own bars), "blank" (nothing painted: the window is black throughout) or
+        "generic" (anything else, such as JUCE's generic editor); and
         how far a plain strip of it is from the plate photograph (mean grey level)."""
         ratio = geometry.width / float(geometry.height)
         if abs(ratio - 640.0 / 496.0) > 0.01:
@@ -149,7 +154,11 @@ class Context:
         # Plain plate between the windows and the knob row, where no control lies.
         strip = geometry.rect(*layout.design_rect([24, 312, 777, 330]))
         difference = self.shots.mean_difference(probe, self.plate_at(geometry.width, geometry.height), strip)
-        return ("porcelain" if difference < 16 else "shell"), difference
+        if difference < 16:
+            return "porcelain", difference
+        brightness = float(harness.run([self.shots.convert, probe, "-colorspace", "gray", "-format", "%[fx:mean*255]",
+                                        "info:"]))
+        return ("blank" if brightness < 2 else "shell"), difference
 
 
 # ---------------------------------------------------------------------------------------------
