@@ -67,6 +67,21 @@ void EditorWindow::timerCallback()
     if (++steadyTicks < 6)
         return;
 
+    if (reapplySizeWhenSteady)
+    {
+        // JUCE 7.0.5's LV2 hosting embeds the plug-in's window two X windows deep; on a loaded
+        // machine the inner embedding window can keep the 1x1 size it was made with while the
+        // plug-in's window inside it is full size, so nothing of the editor shows. A host makes
+        // the window it embeds a plug-in in as large as the plug-in asks; setting the size once
+        // more, after it has held steady, carries it down to that inner window.
+        reapplySizeWhenSteady = false;
+        steadyTicks = 0;
+        const auto size = editor->getBounds();
+        editor->setSize (size.getWidth(), size.getHeight() + 1);
+        editor->setSize (size.getWidth(), size.getHeight());
+        return;
+    }
+
     stopTimer();
     announced = true;
     printGeometry ("ready");

@@ -35,6 +35,10 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int steadyTicks = 0;
     bool announced = false;
+
+public:
+    /** Set for plug-ins embedded through JUCE's LV2 hosting (see timerCallback). */
+    bool reapplySizeWhenSteady = false;
 };
 
 } // namespace qv::hostwindow

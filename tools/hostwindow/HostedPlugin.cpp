@@ -53,6 +53,7 @@ void HostedPlugin::openEditor()
     const auto offset = 20 + 40 * (number - 1);
     window = std::make_unique<EditorWindow> (windowTitle, number, std::move (editor),
                                              juce::Point<int> (offset, offset));
+    window->reapplySizeWhenSteady = instance->getPluginDescription().pluginFormatName == "LV2";
     window->onCloseRequested = [this] { juce::MessageManager::callAsync ([this] { closeEditor(); }); };
 }
 
