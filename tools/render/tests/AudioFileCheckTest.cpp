@@ -13,6 +13,16 @@ namespace
 {
 constexpr juce::uint32 claimedSmplBytes = 0x4C4B4000; // about 1.28 GB
 
+/** The RIFF header around a body that starts with its form type ("WAVE"). */
+juce::MemoryBlock riffFile (const juce::MemoryOutputStream& body)
+{
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt ((int) body.getDataSize());
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
 /** A 16-bit mono 44.1 kHz WAV of a few dozen bytes: header, fmt, an `smpl` chunk claiming
     `smplSize` bytes and holding only `smplBody`, then a tiny data chunk. */
 juce::MemoryBlock wavWithSmpl (juce::uint32 smplSize, const juce::MemoryBlock& smplBody)
@@ -33,11 +43,7 @@ juce::MemoryBlock wavWithSmpl (juce::uint32 smplSize, const juce::MemoryBlock& s
     body.writeInt (4);
     body.writeInt (0);
 
-    juce::MemoryOutputStream file;
-    file.write ("RIFF", 4);
-    file.writeInt ((int) body.getDataSize());
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
+    return riffFile (body);
 }
 
 /** An smpl body whose loop count is `loops`, listing `listed` loops. */
@@ -80,11 +86,7 @@ juce::MemoryBlock manyEmptyChunks (int count)
         body.write ("JUNK", 4);
         body.writeInt (0);
     }
-    juce::MemoryOutputStream file;
-    file.write ("RIFF", 4);
-    file.writeInt ((int) body.getDataSize());
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
+    return riffFile (body);
 }
 
 /** A real file of 64 frames of silence, written by the framework's own writer. */
