@@ -55,9 +55,14 @@ StateManager::StateManager (juce::AudioProcessor& processor, int version,
 {
     // The parameters in the tree's order; saveState fills in their values.
     hostLayout = apvts.state.createCopy();
+    finishLink->owner = this;
 }
 
-StateManager::~StateManager() = default;
+StateManager::~StateManager()
+{
+    const std::lock_guard<std::mutex> lock (finishLink->lock);
+    finishLink->owner = nullptr;
+}
 
 void StateManager::upgradeState (juce::ValueTree&, int) {}
 
@@ -217,12 +222,31 @@ void StateManager::loadState (const void* data, int sizeInBytes)
     if (juce::MessageManager::existsAndIsCurrentThread())
         finishHostLoad();
     else
-        hostLoadFinisher.triggerAsyncUpdate();
+        postHostLoadFinish();
+}
+
+void StateManager::postHostLoadFinish()
+{
+    if (finishPosted.exchange (true))
+        return;
+
+    std::weak_ptr<FinishLink> weakLink = finishLink;
+    juce::MessageManager::callAsync (
+        [weakLink]
+        {
+            if (auto link = weakLink.lock())
+            {
+                const std::lock_guard<std::mutex> lock (link->lock);
+                if (link->owner != nullptr)
+                    link->owner->finishHostLoad();
+            }
+        });
 }
 
 void StateManager::finishHostLoad()
 {
-    hostLoadFinisher.cancelPendingUpdate();
+    // Cleared before the copy: values a later load sets after this point get a finish of their own.
+    finishPosted = false;
     apvts.copyState();
     undoManager.clearUndoHistory();
 }

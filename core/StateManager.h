@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace qv::core
 {
@@ -53,19 +54,17 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    /** Runs a host load's message-thread half when the message thread next gets to it. */
-    class HostLoadFinisher : public juce::AsyncUpdater
+    /** The link between a posted host-load finish and its state manager. It outlives the manager: a
+        finish that is running holds `lock`, so a destructor on another thread (hosts may destroy a
+        plug-in on their own thread) waits for it, and a finish that arrives later finds no owner. */
+    struct FinishLink
     {
-    public:
-        explicit HostLoadFinisher (StateManager& owner)
-            : stateManager (owner)
-        {
-        }
-        void handleAsyncUpdate() override { stateManager.finishHostLoad(); }
-
-    private:
-        StateManager& stateManager;
+        std::mutex lock;
+        StateManager* owner = nullptr;
     };
+
+    /** Posts the message-thread half of a host load, unless one is already waiting. */
+    void postHostLoadFinish();
 
     /** Makes `tree` the live state; the host hears of every change and the undo history is cleared. */
     void replaceLiveState (const juce::ValueTree& tree);
@@ -91,7 +90,8 @@ private:
         the parameters' values. Guarded by hostLayoutLock, never part of the live tree. */
     juce::ValueTree hostLayout;
     juce::CriticalSection hostLayoutLock;
-    HostLoadFinisher hostLoadFinisher{*this};
+    std::shared_ptr<FinishLink> finishLink = std::make_shared<FinishLink>();
+    std::atomic<bool> finishPosted{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateManager)
 };
