@@ -104,13 +104,24 @@ struct SimulatedTime
     }
 };
 
-/** Threads parked for the length of a test, so every report has known others to dump. */
+/** Threads parked for the length of a test, so every report has known others to dump. The
+    constructor returns once every thread runs its own code: a thread still starting up blocks all
+    signals and would be captured without a stack. */
 struct ParkedThreads
 {
     explicit ParkedThreads (int count)
     {
+        std::atomic<int> running{0};
+        juce::WaitableEvent allRunning;
         for (int i = 0; i < count; ++i)
-            threads.emplace_back ([this] { release.wait (-1); });
+            threads.emplace_back (
+                [this, &running, &allRunning, count]
+                {
+                    if (++running == count)
+                        allRunning.signal();
+                    release.wait (-1);
+                });
+        allRunning.wait (10000);
     }
     ~ParkedThreads()
     {

@@ -1,17 +1,14 @@
 #include "DiagPlatform.h"
 
-// Portable stand-in for systems without their own implementation yet: ids, clock and files work,
-// stacks and dumps are not taken (the freeze report then lists no stacks and names no dump).
-#if !defined(__linux__)
+// Portable stand-in for systems without their own implementation (Linux and Windows have theirs):
+// ids, clock and files work, stacks and dumps are not taken (the freeze report then lists no stacks
+// and names no dump).
+#if !defined(__linux__) && !defined(_WIN32)
 
 #include <chrono>
 #include <thread>
 
-#if JUCE_WINDOWS
-#include <process.h>
-#else
 #include <unistd.h>
-#endif
 
 namespace qv::core::platform
 {
@@ -20,14 +17,7 @@ namespace
 class PortableDiagPlatform final : public DiagPlatform
 {
 public:
-    unsigned long processId() override
-    {
-#if JUCE_WINDOWS
-        return (unsigned long) ::_getpid();
-#else
-        return (unsigned long) ::getpid();
-#endif
-    }
+    unsigned long processId() override { return (unsigned long) ::getpid(); }
 
     unsigned long currentThreadId() override
     {
@@ -45,20 +35,11 @@ public:
         return std::fopen (file.getFullPathName().toRawUTF8(), mode);
     }
 
-    void setCurrentThreadName (const char* name) override
-    {
-        juce::Thread::setCurrentThreadName (name);
-    }
+    void setCurrentThreadName (const char* name) override { juce::Thread::setCurrentThreadName (name); }
 
-    Captures captureOtherThreads() override
-    {
-        return {};
-    }
+    Captures captureOtherThreads() override { return {}; }
 
-    bool writeProcessDump (const juce::File&, const Captures&) override
-    {
-        return false;
-    }
+    bool writeProcessDump (const juce::File&, const Captures&) override { return false; }
 };
 } // namespace
 
