@@ -18,7 +18,9 @@ inline const char* const configVariable = "XDG_CONFIG_HOME";
 inline void setEnvironment (const char* name, const juce::String& value)
 {
 #if JUCE_WINDOWS
-    _putenv_s (name, value.toRawUTF8());
+    // Wide characters, so a folder name outside the system's code page arrives unchanged; an empty
+    // value removes the variable.
+    _wputenv_s (juce::String (name).toWideCharPointer(), value.toWideCharPointer());
 #else
     if (value.isEmpty())
         unsetenv (name);
