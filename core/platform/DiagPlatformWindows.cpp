@@ -49,7 +49,7 @@ struct DebugHelp
     decltype (&::MiniDumpWriteDump) miniDumpWriteDump = nullptr;
 
     std::mutex lock;
-    bool symbolsTried = false, symbolsReady = false;
+    bool symbolsReady = false;
     uint64_t refreshedForCapture = 0;
 
     bool canWalk() const
@@ -58,14 +58,16 @@ struct DebugHelp
                symFunctionTableAccess64 != nullptr && symGetModuleBase64 != nullptr;
     }
 
-    /** Initialises the symbol handler for this process once; call under `lock`. */
+    /** Initialises the symbol handler for this process once; call under `lock`. A failing
+        initialisation still counts as done: it fails when the host has already initialised the
+        handler for this process, and then the host's set-up serves the walk just as well. */
     bool prepareSymbols()
     {
-        if (!symbolsTried && canWalk())
+        if (!symbolsReady && canWalk())
         {
-            symbolsTried = true;
             symSetOptions (SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
-            symbolsReady = symInitialize (::GetCurrentProcess(), nullptr, TRUE) != FALSE;
+            symInitialize (::GetCurrentProcess(), nullptr, TRUE);
+            symbolsReady = true;
         }
         return symbolsReady;
     }
