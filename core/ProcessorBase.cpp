@@ -70,6 +70,21 @@ void ProcessorBase::releaseResources()
 
 void ProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    hostBypassing.store (false, std::memory_order_relaxed);
+    render (buffer, midi);
+}
+
+// A wrapper that has no bypass parameter to drive (the LV2 one, see getBypassParameter) renders the
+// blocks its host's own switch bypasses through here. The product still runs, so its bypass fade
+// takes the signal to the dry input without a click and the meters and the heartbeat stay alive.
+void ProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassing.store (true, std::memory_order_relaxed);
+    render (buffer, midi);
+}
+
+void ProcessorBase::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     juce::ScopedNoDenormals noDenormals;
     DiagLog::get().storeAudioBeat();
 
@@ -143,7 +158,8 @@ void ProcessorBase::releaseDsp() {}
 
 bool ProcessorBase::isBypassed() const noexcept
 {
-    return bypassParameter != nullptr && bypassParameter->get();
+    return hostBypassing.load (std::memory_order_relaxed) ||
+           (bypassParameter != nullptr && bypassParameter->get());
 }
 
 double ProcessorBase::getTailLengthSeconds() const
@@ -158,8 +174,14 @@ bool ProcessorBase::producesMidi() const
 {
     return false;
 }
+// JUCE 7's LV2 wrapper overwrites the bypass parameter from the host's "enabled" port before every
+// block, which would undo each click on the editor's power switch within one block. Under LV2 the
+// parameter therefore stays an ordinary one (editor, automation and state drive it), and the
+// host's own switch arrives through processBlockBypassed instead.
 juce::AudioProcessorParameter* ProcessorBase::getBypassParameter() const
 {
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
     return bypassParameter;
 }
 bool ProcessorBase::hasEditor() const

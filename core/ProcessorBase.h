@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -54,7 +57,12 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
-    /** True while the host's bypass switch is on; a layout without one is never bypassed. */
+    /** The "bypass" parameter in every host, or null when the layout has none. Editors and views
+        read the switch through this: getBypassParameter() hides it from the LV2 wrapper. */
+    juce::AudioParameterBool* getBypassSwitch() const noexcept { return bypassParameter; }
+
+    /** True while the "bypass" parameter is on or the host renders this block as bypassed; a layout
+        without the parameter is bypassed only by the host. */
     bool isBypassed() const noexcept;
 
     /** Keeps an object (the editor's typeface cache) alive for as long as this processor lives. */
@@ -76,6 +84,7 @@ private:
     assembleLayout (juce::AudioProcessorValueTreeState::ParameterLayout productParameters,
                     std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters);
 
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processMainOnly (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processWithSidechain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
@@ -84,6 +93,7 @@ private:
     PresetManager presetManager;
     bool prepared = false;
     int maxBlockSize = 512;
+    std::atomic<bool> hostBypassing{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorBase)
 };

@@ -149,7 +149,7 @@ void EditorShell::connectChildren()
 
 void EditorShell::attachToBypass()
 {
-    auto* bypass = dynamic_cast<juce::RangedAudioParameter*> (processor.getBypassParameter());
+    auto* bypass = processor.getBypassSwitch();
     if (bypass == nullptr)
         return;
 

@@ -7,7 +7,7 @@ GenericEditor::GenericEditor (core::ProcessorBase& processorToUse)
     : EditorShell (processorToUse, Theme(), baseWidth, baseHeight)
 {
     auto& state = processor.getStateManager();
-    const auto* bypass = processor.getBypassParameter();
+    const auto* bypass = processor.getBypassSwitch();
 
     juce::Array<juce::RangedAudioParameter*> parameters;
     for (auto* parameter : processor.getParameters())

@@ -72,17 +72,24 @@ TEST (ProcessorBase, unpreparedOrReleasedPassesAudioButBeats)
 
     auto check = [&] (const char* what)
     {
-        auto buffer = rampBuffer (2, 64);
-        const auto before = rampBuffer (2, 64);
-        const auto callsBefore = p.numCalls;
-        juce::Thread::sleep (2);
-        const auto beatBefore = qv::core::DiagLog::nowMs();
-        p.processBlock (buffer, midi);
-        EXPECT_EQ (p.numCalls, callsBefore) << what;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 64; ++i)
-                EXPECT_EQ (buffer.getSample (ch, i), before.getSample (ch, i)) << what;
-        EXPECT_GE (diag.getAudioBeatMs(), beatBefore) << what;
+        // The host may render a block normally or as bypassed; neither touches unprepared audio.
+        for (const bool hostBypasses : {false, true})
+        {
+            auto buffer = rampBuffer (2, 64);
+            const auto before = rampBuffer (2, 64);
+            const auto callsBefore = p.numCalls;
+            juce::Thread::sleep (2);
+            const auto beatBefore = qv::core::DiagLog::nowMs();
+            if (hostBypasses)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+            EXPECT_EQ (p.numCalls, callsBefore) << what << hostBypasses;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    EXPECT_EQ (buffer.getSample (ch, i), before.getSample (ch, i)) << what << hostBypasses;
+            EXPECT_GE (diag.getAudioBeatMs(), beatBefore) << what << hostBypasses;
+        }
     };
 
     check ("before prepare");
@@ -172,6 +179,90 @@ TEST (ProcessorBase, hostBypassIsTheBypassParameter)
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 2);
     EXPECT_EQ (params[1], bypass) << "bypass comes right after the product's parameters";
+}
+
+namespace
+{
+/** Builds a processor as the given client wrapper would (JUCE stamps the type on construction). */
+std::unique_ptr<TestProcessor> makeLoadedAs (juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto processor = std::make_unique<TestProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+/** Records whether the product saw itself bypassed in its last block. */
+class BypassProbe : public TestProcessor
+{
+public:
+    bool sawBypassed = false;
+
+protected:
+    void processDsp (juce::AudioBuffer<float>& buffer) override
+    {
+        sawBypassed = isBypassed();
+        TestProcessor::processDsp (buffer);
+    }
+};
+} // namespace
+
+TEST (ProcessorBase, theLv2WrapperIsNotHandedTheBypassSwitch)
+{
+    using P = juce::AudioProcessor;
+    const struct
+    {
+        P::WrapperType type;
+        bool handedToWrapper;
+    } cases[] = {{P::wrapperType_Undefined, true},
+                 {P::wrapperType_VST3, true},
+                 {P::wrapperType_Standalone, true},
+                 {P::wrapperType_LV2, false}};
+
+    for (const auto& c : cases)
+    {
+        auto p = makeLoadedAs (c.type);
+        auto* bypass = p->getStateManager().apvts.getParameter ("bypass");
+        ASSERT_NE (bypass, nullptr);
+        EXPECT_EQ (p->getBypassSwitch(), bypass) << "editors find the switch in every host";
+        EXPECT_EQ (p->getBypassParameter(), c.handedToWrapper ? bypass : nullptr)
+            << P::getWrapperTypeDescription (c.type);
+
+        // Under every wrapper the switch is still the product's bypass.
+        bypass->setValueNotifyingHost (1.0f);
+        EXPECT_TRUE (p->isBypassed()) << P::getWrapperTypeDescription (c.type);
+    }
+}
+
+TEST (ProcessorBase, blocksTheHostRendersAsBypassedStillReachTheProductBypassed)
+{
+    const struct
+    {
+        bool parameterOn, hostBypasses, expectBypassed;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+
+    for (const auto& c : cases)
+    {
+        BypassProbe p;
+        p.getStateManager().apvts.getParameter ("bypass")->setValueNotifyingHost (c.parameterOn ? 1.0f
+                                                                                                : 0.0f);
+        p.prepareToPlay (48000.0, 64);
+        auto buffer = rampBuffer (2, 64);
+        juce::MidiBuffer midi;
+
+        if (c.hostBypasses)
+            p.processBlockBypassed (buffer, midi);
+        else
+            p.processBlock (buffer, midi);
+
+        EXPECT_EQ (p.numCalls, 1) << "the product renders its own bypass fade";
+        EXPECT_EQ (p.sawBypassed, c.expectBypassed) << c.parameterOn << c.hostBypasses;
+        EXPECT_EQ (p.isBypassed(), c.expectBypassed) << "the state holds until the next block";
+
+        // The host switching back on ends its bypass at the next block; the parameter's stays.
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.sawBypassed, c.parameterOn);
+    }
 }
 
 TEST (ProcessorBase, frameAnswers)

@@ -174,8 +174,8 @@ void Front::registerStateBoxes()
     setStatePredicate (data.redo, [&state] { return state.undoManager.canRedo(); });
     setStatePredicate (data.help, [this] { return shell.tooltipLayer.isHelpMode(); });
 
-    if (auto* bypass = processor.getBypassParameter())
-        setStatePredicate (data.power, [bypass] { return bypass->getValue() < 0.5f; });
+    if (auto* bypass = processor.getBypassSwitch())
+        setStatePredicate (data.power, [bypass] { return !bypass->get(); });
 }
 
 void Front::setStatePredicate (const Data::ElementSpec& element, std::function<bool()> isOn)

@@ -681,8 +681,34 @@ def standalone(ctx):
     check(after < before - 10, "the Standalone's power switch did not dim the panel")
 
 
+def lv2_bypass_values(host, since=None):
+    """The plug-in's own "bypass" and the host's "enabled" port (as JUCE's host shows it: a bypass,
+    1 = off) by the ids the LV2 host gives them; both are named "Bypass". With `since`, every value
+    printed after that mark, else the current ones."""
+    if since is None:
+        since = host.mark()
+        host.send("state")
+        host.wait_for(lambda f: f[0] == "end", 10, since, "end of state")
+    values = {"own": [], "host": []}
+    for f in host.lines_since(since):
+        if f[0] == "param" and f[1] == "1":
+            if f[3].endswith(":bypass"):
+                values["own"].append(float(f[5]))
+            elif f[3] == "sym:enabled":
+                values["host"].append(float(f[5]))
+    return values
+
+
+def lv2_output_peak(host, seconds=1.2):
+    """The output's peak over a fresh stretch of the test signal (its loud and quiet halves)."""
+    host.audio()
+    time.sleep(seconds)
+    return host.audio()["peak_db"]
+
+
 def lv2_editor(ctx):
-    """The LV2 bundle's editor in the same window: a knob drag reaches the host."""
+    """The LV2 bundle's editor in the same window: a knob drag reaches the host, the power switch
+    holds and dims the panel, and the host's own switch still bypasses the audio."""
     # LV2 editors talk to the plug-in through the host's audio processing, which runs here as in a DAW.
     host, g, lay = ctx.open_editor(fmt="lv2", extra=("--signal",))
     centre, _ = knob_points(lay, g, "ratio")
@@ -694,7 +720,54 @@ def lv2_editor(ctx):
     log("  LV2: ratio %s -> %s" % (start[1], text))
     check(value > start[0], "dragging the ratio knob of the LV2 editor did not raise the ratio")
     ctx.pointer.park()
-    ctx.shots.window(g.window_id, "lv2_editor")
+    running = ctx.shots.window(g.window_id, "lv2_editor")
+    processed_db = lv2_output_peak(host)
+
+    # The power switch holds while the host keeps its own "enabled" port on, and the panel dims.
+    body = g.rect(0, layout_module.HEADER_HEIGHT, 640, 496 - layout_module.HEADER_HEIGHT - layout_module.FOOTER_HEIGHT)
+    power_box = lay.data["footer"]["power"]["state_box"]
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.power()))
+    host.wait_param(mark, "Bypass", lambda v, t: v > 0.5, what="bypass switched on")
+    ctx.pointer.park()
+    bypassed_db = lv2_output_peak(host, 1.5)
+    printed = lv2_bypass_values(host, mark)["own"]
+    now = lv2_bypass_values(host)
+    log("  LV2 power clicked: bypass printed %s, now %s, host switch %s; output peak %.1f -> %.1f dB"
+        % (printed, now["own"], now["host"], processed_db, bypassed_db))
+    check(now["own"] == [1.0] and min(printed) > 0.5, "the power switch did not hold bypass on for 1.5 s")
+    check(now["host"] == [0.0], "clicking the power switch moved the host's own switch")
+    check(bypassed_db > processed_db + 1.5, "bypass did not bring the louder dry signal through")
+    bypassed = ctx.shots.window(g.window_id, "lv2_power_bypassed")
+    light_before = sum(ctx.shots.mean_colour(running, body)) / 3
+    light_after = sum(ctx.shots.mean_colour(bypassed, body)) / 3
+    lit, dark = box_difference(ctx, running, g, lay, power_box), box_difference(ctx, bypassed, g, lay, power_box)
+    log("  body brightness %.1f -> %.1f; power box off the lit plate by %.1f -> %.1f"
+        % (light_before, light_after, lit, dark))
+    check(light_after < light_before - 10, "the LV2 editor's panel was not dimmed")
+    check(dark > lit + 3, "the LV2 editor's power light did not go out")
+
+    mark = host.mark()
+    ctx.pointer.click(g.point(*lay.power()))
+    host.wait_param(mark, "Bypass", lambda v, t: v < 0.5, what="bypass switched off")
+    ctx.pointer.park()
+    time.sleep(0.3)
+
+    # The host's own switch bypasses the audio without touching the plug-in's parameter.
+    for host_bypass in (1, 0):
+        mark = host.mark()
+        host.send("set sym:enabled %d" % host_bypass)
+        time.sleep(0.2)  # past the 30 ms fade
+        peak_db = lv2_output_peak(host)
+        now = lv2_bypass_values(host)
+        log("  LV2 host switch %s: output peak %.1f dB, plug-in bypass %s"
+            % ("off" if host_bypass else "on", peak_db, now["own"]))
+        check(now["host"] == [float(host_bypass)], "the host's switch did not take %d" % host_bypass)
+        check(max(lv2_bypass_values(host, mark)["own"]) < 0.5, "the host's switch moved the plug-in's bypass")
+        if host_bypass:
+            check(peak_db > processed_db + 1.5, "the host's switch did not bypass the plug-in")
+        else:
+            check(peak_db < processed_db + 1.0, "the plug-in did not resume after the host's switch")
 
 
 # ---------------------------------------------------------------------------------------------
