@@ -184,120 +184,6 @@ inline float first (Quad v) noexcept
 }
 
 //==============================================================================
-/** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow gain
-    envelope.
-
-    A step moves the state s towards x by s' = c·s + (1 − c)·x, with the attack coefficient on the attack
-    side and the release one otherwise. Where the attack coefficient is at most the release one, the
-    attack-side update is exactly the larger of the two candidate updates: rising input (attack side)
-    makes the faster candidate the larger, falling input the slower one. A lane whose attack side is the
-    falling one, or whose attack is slower than its release, runs negated (state and input times −1),
-    which turns it into the first kind. So a step is two products, two sums and a maximum, with no
-    compare and select, and the products of the input are computed off the chain. */
-struct EnvelopeLanes
-{
-    EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
-                   const EnvelopeFollower& slow) noexcept
-    {
-        const EnvelopeFollower* followers[] = {&peak, &rms, &fast, &slow};
-        float y[4], a[4], r[4], ka[4], kr[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto& f = *followers[k];
-            a[k] = f.getAttackCoefficient();
-            r[k] = f.getReleaseCoefficient();
-            const bool attackIsFaster = a[k] <= r[k];
-            sign[k] = attackIsFaster != f.isAttackWhenFalling() ? 1.0f : -1.0f;
-            y[k] = sign[k] * f.getState();
-            ka[k] = sign[k] * (1.0f - a[k]);
-            kr[k] = sign[k] * (1.0f - r[k]);
-        }
-        state = quad (y[0], y[1], y[2], y[3]);
-        attack = quad (a[0], a[1], a[2], a[3]);
-        release = quad (r[0], r[1], r[2], r[3]);
-        attackInput = quad (ka[0], ka[1], ka[2], ka[3]);
-        releaseInput = quad (kr[0], kr[1], kr[2], kr[3]);
-        signs = quad (sign[0], sign[1], sign[2], sign[3]);
-    }
-
-    /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs restored). */
-    inline Quad step (Quad x) noexcept
-    {
-        const Quad towardsAttack = add (mul (attack, state), mul (attackInput, x));
-        const Quad towardsRelease = add (mul (release, state), mul (releaseInput, x));
-        state = larger (towardsAttack, towardsRelease);
-        return mul (state, signs);
-    }
-
-    void save (EnvelopeFollower& peak, EnvelopeFollower& rms, EnvelopeFollower& fast,
-               EnvelopeFollower& slow) const noexcept
-    {
-        alignas (16) float last[4];
-        store (last, state);
-        peak.setState (sign[0] * last[0]);
-        rms.setState (sign[1] * last[1]);
-        fast.setState (sign[2] * last[2]);
-        slow.setState (sign[3] * last[3]);
-    }
-
-    Quad state, attack, release, attackInput, releaseInput, signs;
-    float sign[4];
-};
-
-/** The step as written above. */
-struct PlainStep
-{
-    static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
-};
-
-#if QV_COMPRESSOR_FMA
-/** The same step with each product and sum fused into one rounding. */
-struct FusedStep
-{
-    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
-    {
-        const Quad towardsAttack =
-            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
-        const Quad towardsRelease =
-            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
-        lanes.state = _mm_max_ps (towardsAttack, towardsRelease);
-        return _mm_mul_ps (lanes.state, lanes.signs);
-    }
-};
-#endif
-
-/** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
-template<typename Step>
-__attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, const float* level,
-                                                      const float* power, const float* gainDb,
-                                                      float* const* out, int i) noexcept
-{
-    Quad x0 = load (level + i), x1 = load (power + i), x2 = load (gainDb + i), x3 = x2;
-    transpose (x0, x1, x2, x3);
-    Quad y0 = Step::apply (lanes, x0);
-    Quad y1 = Step::apply (lanes, x1);
-    Quad y2 = Step::apply (lanes, x2);
-    Quad y3 = Step::apply (lanes, x3);
-    transpose (y0, y1, y2, y3);
-    store (out[0] + i, y0);
-    store (out[1] + i, y1);
-    store (out[2] + i, y2);
-    store (out[3] + i, y3);
-}
-
-/** One sample of the planar inputs at i. */
-template<typename Step>
-__attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const float* level,
-                                                     const float* power, const float* gainDb,
-                                                     float* const* out, int i) noexcept
-{
-    alignas (16) float y[4];
-    store (y, Step::apply (lanes, quad (level[i], power[i], gainDb[i], gainDb[i])));
-    for (int k = 0; k < 4; ++k)
-        out[k][i] = y[k];
-}
-
-//==============================================================================
 /** The settled high-pass of both channels, four frames per step (see FourFrameHighPass). */
 struct FourFrameRunner
 {
@@ -368,6 +254,255 @@ struct FourFrameRunner
 
     Quad fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
 };
+
+#if QV_COMPRESSOR_FMA
+/** The same four-frame step with both channels side by side in one 256-bit register and fused
+    multiply-adds: the left channel in the low half, the right one in the high half. The state register
+    holds {ic1, ic2, -, -} per half; the output and state weights are the four-lane ones in both halves. */
+struct WideFourFrameRunner
+{
+    template<typename Matrix>
+    QV_FMA_TARGET WideFourFrameRunner (const Matrix& m, SvfFilter::ChannelState left,
+                                       SvfFilter::ChannelState right) noexcept
+    {
+        fromIc1 = _mm256_broadcast_ps ((const __m128*) m.fromIc1);
+        fromIc2 = _mm256_broadcast_ps ((const __m128*) m.fromIc2);
+        stateFromIc1 = _mm256_broadcast_ps ((const __m128*) m.stateFromIc1);
+        stateFromIc2 = _mm256_broadcast_ps ((const __m128*) m.stateFromIc2);
+        for (int i = 0; i < 4; ++i)
+        {
+            fromX[i] = _mm256_broadcast_ps ((const __m128*) m.fromX[i]);
+            stateFromX[i] = _mm256_broadcast_ps ((const __m128*) m.stateFromX[i]);
+        }
+        state = _mm256_setr_ps (left.ic1, left.ic2, 0.0f, 0.0f, right.ic1, right.ic2, 0.0f, 0.0f);
+    }
+
+    /** Four frames from inLeft/inRight into outLeft/outRight; right may equal left. */
+    QV_FMA_TARGET inline void run (const float* inLeft, const float* inRight, float* outLeft,
+                                   float* outRight) noexcept
+    {
+        const __m256 x =
+            _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft)), _mm_loadu_ps (inRight), 1);
+        const __m256 x0 = _mm256_permute_ps (x, 0x00), x1 = _mm256_permute_ps (x, 0x55);
+        const __m256 x2 = _mm256_permute_ps (x, 0xaa), x3 = _mm256_permute_ps (x, 0xff);
+
+        // The inputs' share first: it does not wait for the state.
+        __m256 y = _mm256_mul_ps (fromX[0], x0);
+        y = _mm256_fmadd_ps (fromX[1], x1, y);
+        y = _mm256_fmadd_ps (fromX[2], x2, y);
+        y = _mm256_fmadd_ps (fromX[3], x3, y);
+        __m256 next = _mm256_mul_ps (stateFromX[0], x0);
+        next = _mm256_fmadd_ps (stateFromX[1], x1, next);
+        next = _mm256_fmadd_ps (stateFromX[2], x2, next);
+        next = _mm256_fmadd_ps (stateFromX[3], x3, next);
+
+        // Then the state's share: the only part that waits for the previous step.
+        const __m256 ic1 = _mm256_permute_ps (state, 0x00), ic2 = _mm256_permute_ps (state, 0x55);
+        y = _mm256_fmadd_ps (fromIc2, ic2, _mm256_fmadd_ps (fromIc1, ic1, y));
+        state = _mm256_fmadd_ps (stateFromIc2, ic2, _mm256_fmadd_ps (stateFromIc1, ic1, next));
+
+        _mm_storeu_ps (outLeft, _mm256_castps256_ps128 (y));
+        _mm_storeu_ps (outRight, _mm256_extractf128_ps (y, 1));
+    }
+
+    QV_FMA_TARGET inline void runOne (const SvfFilter::StateSpace& m, float l, float r, float& outLeft,
+                                      float& outRight) noexcept
+    {
+        auto left = getState (0), right = getState (1);
+        outLeft = SvfFilter::tick (m, left, l);
+        outRight = SvfFilter::tick (m, right, r);
+        state = _mm256_setr_ps (left.ic1, left.ic2, 0.0f, 0.0f, right.ic1, right.ic2, 0.0f, 0.0f);
+    }
+
+    QV_FMA_TARGET inline void runRange (const SvfFilter::StateSpace& m, const float* inLeft,
+                                        const float* inRight, float* outLeft, float* outRight, int from,
+                                        int to) noexcept
+    {
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+            run (inLeft + i, inRight + i, outLeft + i, outRight + i);
+        for (; i < to; ++i)
+            runOne (m, inLeft[i], inRight[i], outLeft[i], outRight[i]);
+    }
+
+    QV_FMA_TARGET SvfFilter::ChannelState getState (int channel) const noexcept
+    {
+        alignas (32) float s[8];
+        _mm256_store_ps (s, state);
+        return {s[4 * channel], s[4 * channel + 1]};
+    }
+
+    __m256 fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
+};
+#endif
+
+/** The settled detector high-pass over n frames of both channels (the right input may be the left one);
+    the filter keeps the state it ends in. */
+template<typename Runner, typename Matrix>
+__attribute__ ((always_inline)) inline void
+runSettledHighPass (DetectorFilter& filter, const Matrix& m, const float* inLeft, const float* inRight,
+                    float* outLeft, float* outRight, int n) noexcept
+{
+    Runner runner (m, filter.getState (0), filter.getState (1));
+    runner.runRange (filter.getStateSpace(), inLeft, inRight, outLeft, outRight, 0, n);
+    filter.setState (0, runner.getState (0));
+    filter.setState (1, runner.getState (1));
+}
+
+#if QV_COMPRESSOR_FMA
+template<typename Matrix>
+QV_FMA_TARGET void runSettledHighPassWide (DetectorFilter& filter, const Matrix& m, const float* inLeft,
+                                           const float* inRight, float* outLeft, float* outRight,
+                                           int n) noexcept
+{
+    runSettledHighPass<WideFourFrameRunner> (filter, m, inLeft, inRight, outLeft, outRight, n);
+}
+#endif
+
+//==============================================================================
+/** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow gain
+    envelope.
+
+    A step moves the state s towards x by s' = c·s + (1 − c)·x, with the attack coefficient on the attack
+    side and the release one otherwise. Where the attack coefficient is at most the release one, the
+    attack-side update is exactly the larger of the two candidate updates: rising input (attack side)
+    makes the faster candidate the larger, falling input the slower one. A lane whose attack side is the
+    falling one, or whose attack is slower than its release, runs negated (state and input times −1),
+    which turns it into the first kind. So a step is two products, two sums and a maximum, with no
+    compare and select, and the products of the input are computed off the chain. */
+struct EnvelopeLanes
+{
+    EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
+                   const EnvelopeFollower& slow) noexcept
+    {
+        const EnvelopeFollower* followers[] = {&peak, &rms, &fast, &slow};
+        float y[4], a[4], r[4], ka[4], kr[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& f = *followers[k];
+            a[k] = f.getAttackCoefficient();
+            r[k] = f.getReleaseCoefficient();
+            const bool attackIsFaster = a[k] <= r[k];
+            sign[k] = attackIsFaster != f.isAttackWhenFalling() ? 1.0f : -1.0f;
+            y[k] = sign[k] * f.getState();
+            ka[k] = sign[k] * (1.0f - a[k]);
+            kr[k] = sign[k] * (1.0f - r[k]);
+        }
+        state = quad (y[0], y[1], y[2], y[3]);
+        attack = quad (a[0], a[1], a[2], a[3]);
+        release = quad (r[0], r[1], r[2], r[3]);
+        attackInput = quad (ka[0], ka[1], ka[2], ka[3]);
+        releaseInput = quad (kr[0], kr[1], kr[2], kr[3]);
+        signs = quad (sign[0], sign[1], sign[2], sign[3]);
+
+        // The detectors' inputs (peak, power) are at least 0 and run as they are where the attack is the
+        // faster side; the gain changes are at most 0 and run negated where it is. Then every state,
+        // input and candidate update on the chain is at least 0.
+        allAtLeastZero = true;
+        for (int k = 0; k < 4; ++k)
+            allAtLeastZero = allAtLeastZero && a[k] <= r[k];
+    }
+
+    /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs restored). */
+    inline Quad step (Quad x) noexcept
+    {
+        const Quad towardsAttack = add (mul (attack, state), mul (attackInput, x));
+        const Quad towardsRelease = add (mul (release, state), mul (releaseInput, x));
+        state = larger (towardsAttack, towardsRelease);
+        return mul (state, signs);
+    }
+
+    void save (EnvelopeFollower& peak, EnvelopeFollower& rms, EnvelopeFollower& fast,
+               EnvelopeFollower& slow) const noexcept
+    {
+        alignas (16) float last[4];
+        store (last, state);
+        peak.setState (sign[0] * last[0]);
+        rms.setState (sign[1] * last[1]);
+        fast.setState (sign[2] * last[2]);
+        slow.setState (sign[3] * last[3]);
+    }
+
+    Quad state, attack, release, attackInput, releaseInput, signs;
+    float sign[4];
+    bool allAtLeastZero = false;
+};
+
+/** The step as written above. */
+struct PlainStep
+{
+    using HighPass = FourFrameRunner;
+    static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
+};
+
+#if QV_COMPRESSOR_FMA
+/** The same step with each product and sum fused into one rounding. */
+struct FusedStep
+{
+    using HighPass = WideFourFrameRunner;
+    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
+    {
+        const Quad towardsAttack =
+            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
+        const Quad towardsRelease =
+            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
+        lanes.state = _mm_max_ps (towardsAttack, towardsRelease);
+        return _mm_mul_ps (lanes.state, lanes.signs);
+    }
+};
+
+/** The fused step where no value on the chain is below 0 (see EnvelopeLanes::allAtLeastZero): the bit
+    patterns of floats from +0 up order like the signed integers they spell (a −0 spells the smallest
+    integer and loses to every other value, equal to it or larger), so the maximum is taken as an integer
+    maximum, which is a shorter step on the chain than the float one. */
+struct FusedStepAtLeastZero
+{
+    using HighPass = WideFourFrameRunner;
+    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
+    {
+        const Quad towardsAttack =
+            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
+        const Quad towardsRelease =
+            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
+        lanes.state = _mm_castsi128_ps (
+            _mm_max_epi32 (_mm_castps_si128 (towardsAttack), _mm_castps_si128 (towardsRelease)));
+        return _mm_mul_ps (lanes.state, lanes.signs);
+    }
+};
+#endif
+
+/** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
+template<typename Step>
+__attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, const float* level,
+                                                      const float* power, const float* gainDb,
+                                                      float* const* out, int i) noexcept
+{
+    Quad x0 = load (level + i), x1 = load (power + i), x2 = load (gainDb + i), x3 = x2;
+    transpose (x0, x1, x2, x3);
+    Quad y0 = Step::apply (lanes, x0);
+    Quad y1 = Step::apply (lanes, x1);
+    Quad y2 = Step::apply (lanes, x2);
+    Quad y3 = Step::apply (lanes, x3);
+    transpose (y0, y1, y2, y3);
+    store (out[0] + i, y0);
+    store (out[1] + i, y1);
+    store (out[2] + i, y2);
+    store (out[3] + i, y3);
+}
+
+/** One sample of the planar inputs at i. */
+template<typename Step>
+__attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const float* level,
+                                                     const float* power, const float* gainDb,
+                                                     float* const* out, int i) noexcept
+{
+    alignas (16) float y[4];
+    store (y, Step::apply (lanes, quad (level[i], power[i], gainDb[i], gainDb[i])));
+    for (int k = 0; k < 4; ++k)
+        out[k][i] = y[k];
+}
+
+//==============================================================================
 /** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that needs it, so
     a fixed n unrolls into whole vector registers. */
 template<typename Levels>
@@ -557,11 +692,15 @@ void CompressorKernel::detectorPass (const float* left, const float* right, int 
     bool filtered = false;
     if (detectorFilter.isSettledOn())
     {
-        FourFrameRunner filter (fourFrames, detectorFilter.getState (0), detectorFilter.getState (1));
-        filter.runRange (detectorFilter.getStateSpace(), left, detRight, scratch.detectorLeft.data(),
-                         scratch.detectorRight.data(), 0, n);
-        detectorFilter.setState (0, filter.getState (0));
-        detectorFilter.setState (1, filter.getState (1));
+        float* outLeft = scratch.detectorLeft.data();
+        float* outRight = scratch.detectorRight.data();
+#if QV_COMPRESSOR_FMA
+        if (fusedSteps)
+            runSettledHighPassWide (detectorFilter, fourFrames, left, detRight, outLeft, outRight, n);
+        else
+#endif
+            runSettledHighPass<FourFrameRunner> (detectorFilter, fourFrames, left, detRight, outLeft,
+                                                 outRight, n);
         filtered = true;
     }
     else
@@ -617,12 +756,8 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     // The filter's own recursion is short (one step per four frames); it runs ahead on its own, so the loop
     // below holds only the envelopes and the vector work.
     if (filtering)
-    {
-        FourFrameRunner filter (fourFrames, detectorFilter.getState (0), detectorFilter.getState (1));
-        filter.runRange (detectorFilter.getStateSpace(), nextLeft, inRight, detLeft, detRight, 0, nextLength);
-        detectorFilter.setState (0, filter.getState (0));
-        detectorFilter.setState (1, filter.getState (1));
-    }
+        runSettledHighPass<typename Step::HighPass> (detectorFilter, fourFrames, nextLeft, inRight, detLeft,
+                                                     detRight, nextLength);
 
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
     const int inEights = next != nullptr ? nextLength - nextLength % 8 : 0;
@@ -662,7 +797,10 @@ QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, in
                                                         const float* nextLeft, const float* nextRight,
                                                         int nextLength, Levels* next) noexcept
 {
-    envelopeLoop<FusedStep> (levels, length, nextLeft, nextRight, nextLength, next);
+    if (EnvelopeLanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope).allAtLeastZero)
+        envelopeLoop<FusedStepAtLeastZero> (levels, length, nextLeft, nextRight, nextLength, next);
+    else
+        envelopeLoop<FusedStep> (levels, length, nextLeft, nextRight, nextLength, next);
 }
 #endif
 
