@@ -57,7 +57,7 @@ bool AllocationCounter::isAvailable() noexcept
 
 } // namespace qv::test
 
-#if !QV_SANITIZED
+#if !QV_SANITIZED && !defined(_WIN32)
 // glibc's own entry points, so the hooks below can forward without recursion.
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
@@ -114,5 +114,36 @@ void operator delete (void* p, size_t) noexcept
 void operator delete[] (void* p, size_t) noexcept
 {
     __libc_free (p);
+}
+#elif !QV_SANITIZED
+// The Windows C runtime's malloc cannot be replaced from inside a program, so there only operator new
+// and its arrays are counted.
+void* operator new (size_t size)
+{
+    noteAllocation();
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (size_t size)
+{
+    return operator new (size);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    std::free (p);
 }
 #endif

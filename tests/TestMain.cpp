@@ -1,3 +1,4 @@
+#include "ScopedConfigHome.h"
 #include "core/DiagLog.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ int main (int argc, char** argv)
                                            .getFullPathName()))
             .getChildFile ("config");
     scratch.createDirectory();
-    setenv ("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
+    qv::test::setEnvironment (qv::test::configVariable, scratch.getFullPathName());
 
     juce::ScopedJuceInitialiser_GUI juce;
 

@@ -1,0 +1,138 @@
+# Settings of the Windows cross build (see cmake/toolchains/x86_64-w64-mingw32.cmake).
+#
+# Debian's JUCE is built to use the system's zlib, libpng and libjpeg instead of its bundled copies,
+# and Debian has no MinGW builds of libpng and libjpeg. zlib comes from libz-mingw-w64-dev; libpng
+# and libjpeg are built here with the same toolchain from Debian's source tarballs, pinned by version
+# and checksum. The tarballs are kept in a cache folder outside the build tree, so a fresh build
+# tree does not fetch them again.
+#
+# The Windows build holds the VST 3, the Standalone application, the unit tests, the host test and
+# the host-window tool; LV2, the benchmarks, the fuzzers, the renderer (the one user of FLAC and Ogg
+# Vorbis) and the X11 end-to-end suite stay Linux-only.
+include(ExternalProject)
+
+set(QV_WINDOWS TRUE)
+set(QV_BUILD_BENCHMARKS OFF CACHE BOOL "Build the benchmarks in bench/")
+set(QV_WINDOWS_TOOLS hostwindow)
+
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(qv_default_deps_cache "$ENV{XDG_CACHE_HOME}/qv-deps")
+else()
+    set(qv_default_deps_cache "$ENV{HOME}/.cache/qv-deps")
+endif()
+set(QV_DEPS_CACHE "${qv_default_deps_cache}" CACHE PATH "Folder that keeps the downloaded source tarballs")
+
+set(QV_DEBIAN_POOL "http://deb.debian.org/debian/pool/main" CACHE STRING "Debian archive pool the tarballs come from")
+
+# Fetches a tarball into the cache unless a copy with the right checksum is there already.
+function(qv_fetch_tarball out_var path sha256)
+    get_filename_component(name "${path}" NAME)
+    set(file "${QV_DEPS_CACHE}/${name}")
+    if(EXISTS "${file}")
+        file(SHA256 "${file}" actual)
+        if(actual STREQUAL sha256)
+            set(${out_var} "${file}" PARENT_SCOPE)
+            return()
+        endif()
+        file(REMOVE "${file}")
+    endif()
+    message(STATUS "Fetching ${QV_DEBIAN_POOL}/${path}")
+    file(DOWNLOAD "${QV_DEBIAN_POOL}/${path}" "${file}.part" STATUS status TIMEOUT 120)
+    list(GET status 0 code)
+    if(code EQUAL 0)
+        file(SHA256 "${file}.part" actual)
+    endif()
+    if(NOT code EQUAL 0 OR NOT actual STREQUAL sha256)
+        file(REMOVE "${file}.part")
+        message(FATAL_ERROR
+            "The Windows build needs ${name} (SHA-256 ${sha256}) and could not fetch it from "
+            "${QV_DEBIAN_POOL}/${path} (${status}). Put a copy into ${QV_DEPS_CACHE} or point "
+            "-DQV_DEBIAN_POOL at a reachable Debian mirror.")
+    endif()
+    file(RENAME "${file}.part" "${file}")
+    set(${out_var} "${file}" PARENT_SCOPE)
+endfunction()
+
+# zlib: Debian's static MinGW library, so the plug-in carries no zlib DLL.
+find_path(QV_ZLIB_INCLUDE_DIR zlib.h)
+find_library(QV_ZLIB_LIBRARY NAMES libz.a)
+if(NOT QV_ZLIB_INCLUDE_DIR OR NOT QV_ZLIB_LIBRARY)
+    message(FATAL_ERROR "The Windows build needs the MinGW zlib: apt-get install libz-mingw-w64-dev")
+endif()
+
+set(qv_deps_prefix "${CMAKE_BINARY_DIR}/windows-deps")
+file(MAKE_DIRECTORY "${qv_deps_prefix}/include")
+
+# Both libraries are configured with the same toolchain file and compiler launcher as this build.
+set(qv_deps_cmake_args
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX=${qv_deps_prefix}
+    -DCMAKE_INSTALL_LIBDIR=${qv_deps_prefix}/lib
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER})
+
+qv_fetch_tarball(qv_png_tarball "libp/libpng1.6/libpng1.6_1.6.39.orig.tar.gz"
+    a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441)
+ExternalProject_Add(qv_libpng
+    URL "${qv_png_tarball}"
+    URL_HASH SHA256=a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441
+    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+    PREFIX "${CMAKE_BINARY_DIR}/windows-deps-build/libpng"
+    CMAKE_ARGS ${qv_deps_cmake_args}
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+        -DZLIB_INCLUDE_DIR=${QV_ZLIB_INCLUDE_DIR} -DZLIB_LIBRARY=${QV_ZLIB_LIBRARY}
+    BUILD_BYPRODUCTS "${qv_deps_prefix}/lib/libpng16.a")
+
+# libjpeg-turbo without its assembly (no NASM needed) and without the TurboJPEG API; the classic
+# libjpeg 6b interface is what JUCE's loader uses.
+qv_fetch_tarball(qv_jpeg_tarball "libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz"
+    254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c)
+ExternalProject_Add(qv_libjpeg
+    URL "${qv_jpeg_tarball}"
+    URL_HASH SHA256=254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c
+    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+    PREFIX "${CMAKE_BINARY_DIR}/windows-deps-build/libjpeg"
+    CMAKE_ARGS ${qv_deps_cmake_args}
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+    BUILD_BYPRODUCTS "${qv_deps_prefix}/lib/libjpeg.a")
+# JUCE's loader includes the library's internal header as well, which Debian's package installs too.
+ExternalProject_Add_Step(qv_libjpeg internal_header
+    COMMAND ${CMAKE_COMMAND} -E copy <SOURCE_DIR>/jpegint.h "${qv_deps_prefix}/include/"
+    DEPENDEES install)
+
+add_library(qv_windows_zlib STATIC IMPORTED GLOBAL)
+set_target_properties(qv_windows_zlib PROPERTIES
+    IMPORTED_LOCATION "${QV_ZLIB_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QV_ZLIB_INCLUDE_DIR}")
+
+add_library(qv_windows_png STATIC IMPORTED GLOBAL)
+set_target_properties(qv_windows_png PROPERTIES
+    IMPORTED_LOCATION "${qv_deps_prefix}/lib/libpng16.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${qv_deps_prefix}/include"
+    INTERFACE_LINK_LIBRARIES qv_windows_zlib)
+add_dependencies(qv_windows_png qv_libpng)
+
+add_library(qv_windows_jpeg STATIC IMPORTED GLOBAL)
+set_target_properties(qv_windows_jpeg PROPERTIES
+    IMPORTED_LOCATION "${qv_deps_prefix}/lib/libjpeg.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${qv_deps_prefix}/include")
+add_dependencies(qv_windows_jpeg qv_libjpeg)
+
+# JUCE's modules are compiled inside each target that uses them, so the libraries go onto the
+# modules themselves and reach every plug-in, test and tool that needs them.
+target_link_libraries(juce_core INTERFACE qv_windows_zlib)
+target_link_libraries(juce_graphics INTERFACE qv_windows_png qv_windows_jpeg)
+target_compile_options(juce_graphics INTERFACE -include "${CMAKE_CURRENT_LIST_DIR}/mingw/JpegBoolean.h")
+target_compile_definitions(juce_core INTERFACE
+    JUCE_INCLUDE_ZLIB_CODE=0 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
+target_compile_definitions(juce_audio_formats INTERFACE JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+
+# GoogleTest from Debian's source package, built with this toolchain.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+endif()
