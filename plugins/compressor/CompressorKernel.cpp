@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -34,11 +36,30 @@ constexpr float levelFloorDb = -120.0f;
 constexpr float silentGainDb = -100.0f; // at or below this a gain is taken as 0
 constexpr double rampSeconds = 0.03;
 
-/** The output stays finite even where makeup pushes a huge finite sample past the float range. */
+/** The output stays finite even where makeup pushes a huge finite sample past the float range: an infinity
+    becomes the largest float of its sign (and so would a NaN). Done on the bit pattern with two integer
+    minimums, which vectorise into two instructions: as signed numbers the positive floats run from +0 up to
+    +infinity, which the first one limits to +largest, and every negative pattern is below it; as unsigned
+    numbers the negative floats run from −0 up to −infinity above every positive one, and the second one
+    limits them to −largest. */
 inline float limitToFinite (float x) noexcept
 {
-    constexpr float largest = std::numeric_limits<float>::max();
-    return std::min (std::max (x, -largest), largest);
+    constexpr std::uint32_t negativeLargest = 0xff7fffffu, positiveLargest = 0x7f7fffffu;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto positiveLimited =
+        (std::uint32_t) std::min ((std::int32_t) bits, (std::int32_t) positiveLargest);
+    const auto limited = std::min (positiveLimited, negativeLargest);
+    float y;
+    std::memcpy (&y, &limited, sizeof (y));
+    return y;
+}
+
+/** The linear gain for a gain change in dB; at or below the silent gain it is 0. */
+inline float linearGain (float db) noexcept
+{
+    const float linear = FastMath::gainFromDecibels (db);
+    return db > silentGainDb ? linear : 0.0f;
 }
 
 /** Gain-envelope release times are kept within 20 … 2000 ms. */
@@ -720,11 +741,27 @@ void CompressorKernel::detectorPass (const float* left, const float* right, int 
 float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
 {
     const float tileMin = gainPass (n);
-    rampPass (n);
-    const bool hasGain = tileMin < 0.0f;
-    outputPass (left, n, hasGain);
+    const bool ramping = makeupSmoother.isSmoothing() || mixSmoother.isSmoothing();
+
+    // No reduction in the tile and no ramp: one factor for every sample, and a factor of 1 changes nothing.
+    if (!(tileMin < 0.0f) && !ramping)
+    {
+        const float factor = settledFactor();
+        if (factor != 1.0f)
+        {
+            scalePass (left, n, factor);
+            if (right != nullptr)
+                scalePass (right, n, factor);
+        }
+        return tileMin;
+    }
+
+    if (ramping)
+        rampPass (n);
+    factorPass (n, tileMin < 0.0f, ramping);
+    outputPass (left, n);
     if (right != nullptr)
-        outputPass (right, n, hasGain);
+        outputPass (right, n);
     return tileMin;
 }
 
@@ -819,20 +856,42 @@ QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
         gain[i] = (1.0f - w) * slow[i] + w * fast[i];
     }
 
-    const float minGainDb = juce::FloatVectorOperations::findMinimum (gain, n);
+    return juce::FloatVectorOperations::findMinimum (gain, n);
+}
 
-    // No reduction anywhere in the tile: the gain stays exactly 1 and the exponential is skipped.
-    if (minGainDb < 0.0f)
+float CompressorKernel::settledFactor() const noexcept
+{
+    const float u = mixSmoother.getTargetValue();
+    return makeupSmoother.getTargetValue() * u + (1.0f - u);
+}
+
+QV_VECTOR_PASS void CompressorKernel::factorPass (int n, bool hasGain, bool ramping) noexcept
+{
+    float* factor = scratch.gain.data(); // G in dB in, the factor out
+    const float* makeup = scratch.makeupGain.data();
+    const float* mix = scratch.mixAmount.data();
+
+    // The wet part of a sample x gets gain g, makeup m and mix u, the dry part is x itself:
+    // x·g·m·u + (1 − u)·x = x·(g·m·u + 1 − u). Without reduction in the tile g is exactly 1 and the
+    // exponential is skipped.
+    if (!ramping)
+    {
+        const float u = mixSmoother.getTargetValue();
+        const float wet = makeupSmoother.getTargetValue() * u;
+        const float dry = 1.0f - u;
+        for (int i = 0; i < n; ++i)
+            factor[i] = linearGain (factor[i]) * wet + dry;
+    }
+    else if (hasGain)
     {
         for (int i = 0; i < n; ++i)
-        {
-            const float g = gain[i];
-            const float linear = FastMath::gainFromDecibels (g);
-            gain[i] = g > silentGainDb ? linear : 0.0f;
-        }
+            factor[i] = linearGain (factor[i]) * (makeup[i] * mix[i]) + (1.0f - mix[i]);
     }
-
-    return minGainDb;
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            factor[i] = makeup[i] * mix[i] + (1.0f - mix[i]);
+    }
 }
 
 void CompressorKernel::rampPass (int n) noexcept
@@ -850,33 +909,19 @@ void CompressorKernel::rampPass (int n) noexcept
     fill (mixSmoother, scratch.mixAmount.data());
 }
 
-QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n, bool hasGain) noexcept
+// The factors stay finite (the gain is at most 1, makeup and mix are bounded), so a product that overflows
+// is an infinity of the sample's sign, never 0 × infinity or a NaN; the limit keeps it finite.
+QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n) noexcept
 {
-    const auto* gain = scratch.gain.data();
-    const auto* makeupGain = scratch.makeupGain.data();
-    const auto* mixAmount = scratch.mixAmount.data();
+    const auto* factor = scratch.gain.data();
+    for (int i = 0; i < n; ++i)
+        samples[i] = limitToFinite (samples[i] * factor[i]);
+}
 
-    // The wet part gets gain, makeup and mix; the dry part is the untouched input sample, read before it is
-    // overwritten in place. The gain factors are multiplied first, so a product that overflows is an infinity
-    // of the sample's sign, never 0 × infinity; the limit keeps it finite.
-    if (hasGain)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = samples[i];
-            const float u = mixAmount[i];
-            samples[i] = limitToFinite (x * (gain[i] * makeupGain[i] * u) + (1.0f - u) * x);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = samples[i];
-            const float u = mixAmount[i];
-            samples[i] = limitToFinite (x * (makeupGain[i] * u) + (1.0f - u) * x);
-        }
-    }
+QV_VECTOR_PASS void CompressorKernel::scalePass (float* samples, int n, float factor) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = limitToFinite (samples[i] * factor);
 }
 
 } // namespace qv::plugins::qvcompressor

@@ -73,7 +73,7 @@ private:
 
         /** The followers' outputs: peak detector, RMS detector power, fast and slow gain envelope. */
         alignas (64) std::array<std::array<float, tileSize>, 4> envelopes;
-        alignas (64) std::array<float, tileSize> gain; // G in dB, then the linear gain
+        alignas (64) std::array<float, tileSize> gain; // G in dB, then the factor of each sample
         alignas (64) std::array<float, tileSize> makeupGain;
         alignas (64) std::array<float, tileSize> mixAmount;
     };
@@ -114,9 +114,17 @@ private:
 
     /** Levels of n detector samples, written at `offset` into out. */
     void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
+    /** G in dB per sample into the gain array; returns the tile's deepest. */
     float gainPass (int n) noexcept;
     void rampPass (int n) noexcept;
-    void outputPass (float* samples, int n, bool hasGain) noexcept;
+
+    /** The factor each sample is multiplied by (gain, makeup and mix together), in place of G. */
+    void factorPass (int n, bool hasGain, bool ramping) noexcept;
+
+    /** That factor for a sample without reduction while makeup and mix stand still. */
+    float settledFactor() const noexcept;
+    void outputPass (float* samples, int n) noexcept;
+    void scalePass (float* samples, int n, float factor) noexcept;
 
     bool stateIsFinite() const noexcept;
 
