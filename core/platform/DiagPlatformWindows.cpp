@@ -277,6 +277,16 @@ private:
         return ok;
     }
 
+    /** Without debug information the symbol handler names any address after the nearest exported
+        function before it. A module exporting only a few entry points (a plug-in) would then have
+        every frame named after one of them, megabytes away: such names are dropped and the frame
+        shows its address instead. */
+    static bool isPlausible (const SYMBOL_INFO& symbol, uint64_t address)
+    {
+        constexpr uint64_t maxExportDistance = 4096;
+        return (symbol.Flags & SYMFLAG_EXPORT) == 0 || address - symbol.Address < maxExportDistance;
+    }
+
     /** Walks the captured stack; call under the debugging library's lock. */
     void collectFrames (DebugHelp& help, int maxFrames, std::vector<DiagPlatform::StackFrame>& frames) const
     {
@@ -312,7 +322,7 @@ private:
             DWORD64 displacement = 0;
 
             if (help.symFromAddr != nullptr && help.symFromAddr (process, lookup, &displacement, symbol) &&
-                symbol->NameLen > 0)
+                symbol->NameLen > 0 && isPlausible (*symbol, lookup))
             {
                 out.symbol = juce::String::fromUTF8 (symbol->Name,
                                                      (int) std::min (symbol->NameLen, maxSymbolName - 1));
