@@ -53,5 +53,9 @@ TEST (RealtimeSafety, counterSeesAllocations)
     std::free (sink);
     sink = ::operator new (16);
     ::operator delete (sink);
+#if defined(_WIN32)
+    EXPECT_EQ (counter.count(), 1u) << "operator new is counted (Windows' malloc cannot be hooked)";
+#else
     EXPECT_EQ (counter.count(), 2u) << "operator new and malloc are both counted";
+#endif
 }

@@ -60,7 +60,8 @@ TEST (Typography, EveryEmbeddedFaceLoads)
     // The first name found wins; missing or empty names before it are skipped.
     const auto inter = loadEmbeddedTypeface ({"", "Missing.ttf", "Inter.ttf", "HankenGrotesk.ttf"});
     ASSERT_NE (inter, nullptr);
-    EXPECT_EQ (inter->getName(), "Inter");
+    // The family name, or on Windows (GDI) the full face name "Inter Regular".
+    EXPECT_TRUE (inter->getName() == "Inter" || inter->getName() == "Inter Regular") << inter->getName();
 }
 
 TEST (Typography, FontsUseTheEmbeddedFaces)

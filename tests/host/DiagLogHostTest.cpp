@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_WINDOWS
+#if JUCE_WINDOWS
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 // The built VST 3 keeps one diagnostics log per host process in the user's application-data folder:
-// $XDG_CONFIG_HOME (else ~/.config) / "Qv Audio" / "diag" / "QvCompressor-<pid>.log".
+// $XDG_CONFIG_HOME (else ~/.config), on Windows %APPDATA%, / "Qv Audio" / "diag" /
+// "QvCompressor-<pid>.log".
 
 using qv::test::messagesOf;
 
@@ -14,6 +19,11 @@ namespace
 {
 juce::File expectedLogFile()
 {
+#if JUCE_WINDOWS
+    // The host test points APPDATA at its own folder.
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}))
+        .getChildFile ("Qv Audio/diag/QvCompressor-" + juce::String ((int) ::_getpid()) + ".log");
+#else
     auto appData = juce::File();
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
@@ -23,6 +33,7 @@ juce::File expectedLogFile()
         appData = juce::File (home).getChildFile (".config");
 
     return appData.getChildFile ("Qv Audio/diag/QvCompressor-" + juce::String ((int) ::getpid()) + ".log");
+#endif
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 
-// The host test owns a throw-away home and configuration folder, so it never sees bundles the user
-// installed in ~/.lv2 and the plug-in's own files (diagnostics) land where the test can read them.
+// The host test owns a throw-away home and configuration folder (on Windows the application-data
+// folder), so it never sees bundles the user installed in ~/.lv2 and the plug-in's own files
+// (diagnostics) land where the test can read them.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -19,8 +20,12 @@ int main (int argc, char** argv)
     const auto config = base.getChildFile ("config");
     home.createDirectory();
     config.createDirectory();
+#if JUCE_WINDOWS
+    _wputenv_s (L"APPDATA", config.getFullPathName().toWideCharPointer());
+#else
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+#endif
 
     int result = 0;
     {

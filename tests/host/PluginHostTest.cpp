@@ -46,6 +46,7 @@ struct LoadedPlugin
             if (types.isEmpty())
                 error = juce::String ("no VST 3 plug-in named ") + productName + " in " + QV_VST3_BUNDLE;
         }
+#if JUCE_PLUGINHOST_LV2
         else
         {
             // JUCE's LV2 host keeps one world of every bundle it has seen, the system's included:
@@ -63,6 +64,7 @@ struct LoadedPlugin
                 error = juce::String ("no LV2 plug-in with URI ") + QV_LV2_URI + " (bundle " + QV_LV2_BUNDLE +
                         ")";
         }
+#endif
 
         if (types.size() != 1)
         {
@@ -251,5 +253,11 @@ TEST_P (PluginHost, stateRestoresEveryValueWithStableBytes)
     EXPECT_EQ (again, state) << "a restored state saves byte for byte the same";
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, PluginHost, ::testing::Values (Format::vst3, Format::lv2),
+#if JUCE_PLUGINHOST_LV2
+#define QV_HOSTED_FORMATS Format::vst3, Format::lv2
+#else // the Windows build has the VST 3 only
+#define QV_HOSTED_FORMATS Format::vst3
+#endif
+
+INSTANTIATE_TEST_SUITE_P (Bundles, PluginHost, ::testing::Values (QV_HOSTED_FORMATS),
                           [] (const auto& info) { return std::string (formatName (info.param)); });
