@@ -24,16 +24,17 @@ namespace
 {
 #if QV_LEVELS_AVX2
 // Looked up once when the library loads, so the audio thread never waits on a first-use guard.
-const bool hasAvx2 = []
+const bool hasAvx2AndFma = []
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }();
 
 /** The whole sixteens of the block with eight lanes of the peak and sixteen of the sum; returns how
-    many samples it took. */
-__attribute__ ((target ("avx2"))) int measureWide (const float* samples, int n, float& peak,
-                                                   double& sum) noexcept
+    many samples it took. The square of a float is exact in double precision, so adding it with a fused
+    multiply-add gives the same sum as a product and a sum, in one instruction. */
+__attribute__ ((target ("avx2,fma"))) int measureWide (const float* samples, int n, float& peak,
+                                                       double& sum) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     __m256 peaks = _mm256_setzero_ps();
@@ -48,10 +49,10 @@ __attribute__ ((target ("avx2"))) int measureWide (const float* samples, int n, 
         const __m256d x1 = _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1));
         const __m256d z0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (z));
         const __m256d z1 = _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1));
-        sums[0] = _mm256_add_pd (sums[0], _mm256_mul_pd (x0, x0));
-        sums[1] = _mm256_add_pd (sums[1], _mm256_mul_pd (x1, x1));
-        sums[2] = _mm256_add_pd (sums[2], _mm256_mul_pd (z0, z0));
-        sums[3] = _mm256_add_pd (sums[3], _mm256_mul_pd (z1, z1));
+        sums[0] = _mm256_fmadd_pd (x0, x0, sums[0]);
+        sums[1] = _mm256_fmadd_pd (x1, x1, sums[1]);
+        sums[2] = _mm256_fmadd_pd (z0, z0, sums[2]);
+        sums[3] = _mm256_fmadd_pd (z1, z1, sums[3]);
     }
     alignas (32) float p[8];
     alignas (32) double s[16];
@@ -77,7 +78,7 @@ BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
     float peak = 0.0f;
     int i = 0;
 #if QV_LEVELS_AVX2
-    if (hasAvx2)
+    if (hasAvx2AndFma)
         i = measureWide (samples, n, peak, sum);
 #endif
 #if QV_LEVELS_SSE2

@@ -533,7 +533,9 @@ __attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, cons
 {
     const float t = curve.getThreshold();
     const float slope = curve.getSlope();
-    const float knee = curve.getKneeWidth();
+    // The kernel's knee never changes (see the constructor); as a constant, the curve's branch for a hard
+    // knee and the knee's divisions fold away.
+    constexpr float knee = GainComputer::defaultKneeDb;
     auto* peakLevel = out.peak.data() + offset;
     auto* power = out.power.data() + offset;
     auto* gainDb = out.gainDb.data() + offset;
