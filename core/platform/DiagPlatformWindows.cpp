@@ -124,6 +124,23 @@ juce::String moduleNameAt (uint64_t address)
     return full.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
 }
 
+/** What the stack walker starts from: its machine type and the captured instruction, frame and
+    stack pointers. */
+struct WalkStart
+{
+    DWORD machine;
+    uint64_t instruction, frame, stack;
+};
+
+WalkStart walkStartOf (const CONTEXT& context)
+{
+#if defined(_M_X64) || defined(__x86_64__)
+    return {IMAGE_FILE_MACHINE_AMD64, context.Rip, context.Rbp, context.Rsp};
+#else
+    return {IMAGE_FILE_MACHINE_I386, context.Eip, context.Ebp, context.Esp};
+#endif
+}
+
 class WindowsThreadCapture final : public DiagPlatform::ThreadCapture
 {
 public:
@@ -189,55 +206,11 @@ public:
     }
 
 private:
-#if defined(_M_X64) || defined(__x86_64__)
-    static constexpr DWORD machineType = IMAGE_FILE_MACHINE_AMD64;
-    uint64_t instructionPointer() const
-    {
-        return context.Rip;
-    }
-    uint64_t framePointer() const
-    {
-        return context.Rbp;
-    }
-    uint64_t stackPointer() const
-    {
-        return context.Rsp;
-    }
-#elif defined(_M_ARM64) || defined(__aarch64__)
-    static constexpr DWORD machineType = IMAGE_FILE_MACHINE_ARM64;
-    uint64_t instructionPointer() const
-    {
-        return context.Pc;
-    }
-    uint64_t framePointer() const
-    {
-        return context.Fp;
-    }
-    uint64_t stackPointer() const
-    {
-        return context.Sp;
-    }
-#else
-    static constexpr DWORD machineType = IMAGE_FILE_MACHINE_I386;
-    uint64_t instructionPointer() const
-    {
-        return context.Eip;
-    }
-    uint64_t framePointer() const
-    {
-        return context.Ebp;
-    }
-    uint64_t stackPointer() const
-    {
-        return context.Esp;
-    }
-#endif
-
     /** Copies the thread's stack from its stack pointer upwards, page by page, until the copy is
         full or a page cannot be read (the end of the stack). A system call, no locks taken. */
     void copyStackTop()
     {
-        stackCopyStart = stackPointer();
+        stackCopyStart = walkStartOf (context).stack;
         stackCopyLength = 0;
 
         while (stackCopyLength < stackCopy.size())
@@ -291,12 +264,13 @@ private:
     void collectFrames (DebugHelp& help, int maxFrames, std::vector<DiagPlatform::StackFrame>& frames) const
     {
         auto walkContext = context; // the walker updates the context it is given
+        const auto start = walkStartOf (context);
         STACKFRAME64 frame{};
-        frame.AddrPC.Offset = instructionPointer();
+        frame.AddrPC.Offset = start.instruction;
         frame.AddrPC.Mode = AddrModeFlat;
-        frame.AddrFrame.Offset = framePointer();
+        frame.AddrFrame.Offset = start.frame;
         frame.AddrFrame.Mode = AddrModeFlat;
-        frame.AddrStack.Offset = stackPointer();
+        frame.AddrStack.Offset = start.stack;
         frame.AddrStack.Mode = AddrModeFlat;
 
         alignas (SYMBOL_INFO) char symbolBuffer[sizeof (SYMBOL_INFO) + maxSymbolName * sizeof (char)];
@@ -306,8 +280,9 @@ private:
         walking = this;
 
         while ((int) frames.size() < maxFrames &&
-               help.stackWalk64 (machineType, process, ::GetCurrentThread(), &frame, &walkContext, readMemory,
-                                 help.symFunctionTableAccess64, help.symGetModuleBase64, nullptr) &&
+               help.stackWalk64 (start.machine, process, ::GetCurrentThread(), &frame, &walkContext,
+                                 readMemory, help.symFunctionTableAccess64, help.symGetModuleBase64,
+                                 nullptr) &&
                frame.AddrPC.Offset != 0)
         {
             DiagPlatform::StackFrame out;
