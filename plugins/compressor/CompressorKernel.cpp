@@ -449,49 +449,6 @@ struct EnvelopeLanes
     bool allAtLeastZero = false;
 };
 
-/** The step as written above. */
-struct PlainStep
-{
-    using HighPass = FourFrameRunner;
-    static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
-};
-
-#if QV_COMPRESSOR_FMA
-/** The same step with each product and sum fused into one rounding. */
-struct FusedStep
-{
-    using HighPass = WideFourFrameRunner;
-    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
-    {
-        const Quad towardsAttack =
-            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
-        const Quad towardsRelease =
-            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
-        lanes.state = _mm_max_ps (towardsAttack, towardsRelease);
-        return _mm_mul_ps (lanes.state, lanes.signs);
-    }
-};
-
-/** The fused step where no value on the chain is below 0 (see EnvelopeLanes::allAtLeastZero): the bit
-    patterns of floats from +0 up order like the signed integers they spell (a −0 spells the smallest
-    integer and loses to every other value, equal to it or larger), so the maximum is taken as an integer
-    maximum, which is a shorter step on the chain than the float one. */
-struct FusedStepAtLeastZero
-{
-    using HighPass = WideFourFrameRunner;
-    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
-    {
-        const Quad towardsAttack =
-            _mm_fmadd_ps (lanes.attack, lanes.state, _mm_mul_ps (lanes.attackInput, x));
-        const Quad towardsRelease =
-            _mm_fmadd_ps (lanes.release, lanes.state, _mm_mul_ps (lanes.releaseInput, x));
-        lanes.state = _mm_castsi128_ps (
-            _mm_max_epi32 (_mm_castps_si128 (towardsAttack), _mm_castps_si128 (towardsRelease)));
-        return _mm_mul_ps (lanes.state, lanes.signs);
-    }
-};
-#endif
-
 /** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
 template<typename Step>
 __attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, const float* level,
@@ -510,6 +467,106 @@ __attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, cons
     store (out[2] + i, y2);
     store (out[3] + i, y3);
 }
+
+/** The step as written above, eight samples as two fours. */
+struct PlainStep
+{
+    using HighPass = FourFrameRunner;
+    static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
+
+    static inline void stepEight (EnvelopeLanes& lanes, const float* level, const float* power,
+                                  const float* gainDb, float* const* out, int i) noexcept
+    {
+        stepFour<PlainStep> (lanes, level, power, gainDb, out, i);
+        stepFour<PlainStep> (lanes, level, power, gainDb, out, i + 4);
+    }
+};
+
+#if QV_COMPRESSOR_FMA
+/** The same step with each product and sum fused into one rounding. With integerMaximum, for lanes where no
+    value on the chain is below 0 (see EnvelopeLanes::allAtLeastZero): the bit patterns of floats from +0 up
+    order like the signed integers they spell (a −0 spells the smallest integer and loses to every other
+    value, equal to it or larger), so the maximum is taken as an integer maximum, a shorter step on the
+    chain than the float one. */
+template<bool integerMaximum>
+struct FusedStep
+{
+    using HighPass = WideFourFrameRunner;
+
+    /** The step from the input's products with the lanes' (1 − coefficient)s; returns the new state. */
+    QV_FMA_TARGET static inline __m128 advance (EnvelopeLanes& lanes, __m128 attackShare,
+                                                __m128 releaseShare) noexcept
+    {
+        const __m128 towardsAttack = _mm_fmadd_ps (lanes.attack, lanes.state, attackShare);
+        const __m128 towardsRelease = _mm_fmadd_ps (lanes.release, lanes.state, releaseShare);
+        if constexpr (integerMaximum)
+            lanes.state = _mm_castsi128_ps (
+                _mm_max_epi32 (_mm_castps_si128 (towardsAttack), _mm_castps_si128 (towardsRelease)));
+        else
+            lanes.state = _mm_max_ps (towardsAttack, towardsRelease);
+        return lanes.state;
+    }
+
+    QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
+    {
+        advance (lanes, _mm_mul_ps (lanes.attackInput, x), _mm_mul_ps (lanes.releaseInput, x));
+        return _mm_mul_ps (lanes.state, lanes.signs);
+    }
+
+    /** Eight samples with the rearrangements done eight lanes wide: the inputs {a, P, D, D} of samples k
+        and k + 4 share a 256-bit register, and so do their products with (1 − coefficient), computed
+        ahead of the chain; the states of samples k and k + 4 are joined the same way and turned back
+        into one register per follower, samples 0 … 7 in order. */
+    QV_FMA_TARGET static inline void stepEight (EnvelopeLanes& lanes, const float* level, const float* power,
+                                                const float* gainDb, float* const* out, int i) noexcept
+    {
+        const __m256 a = _mm256_load_ps (level + i), p = _mm256_load_ps (power + i);
+        const __m256 d = _mm256_load_ps (gainDb + i);
+        __m256 x[4];
+        interleave (_mm256_unpacklo_ps (a, p), _mm256_unpackhi_ps (a, p), _mm256_unpacklo_ps (d, d),
+                    _mm256_unpackhi_ps (d, d), x);
+
+        const __m256 attackInput = _mm256_set_m128 (lanes.attackInput, lanes.attackInput);
+        const __m256 releaseInput = _mm256_set_m128 (lanes.releaseInput, lanes.releaseInput);
+        __m256 attackShare[4], releaseShare[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            attackShare[k] = _mm256_mul_ps (attackInput, x[k]);
+            releaseShare[k] = _mm256_mul_ps (releaseInput, x[k]);
+        }
+
+        __m128 y[8];
+        for (int k = 0; k < 4; ++k)
+            y[k] = advance (lanes, _mm256_castps256_ps128 (attackShare[k]),
+                            _mm256_castps256_ps128 (releaseShare[k]));
+        for (int k = 0; k < 4; ++k)
+            y[k + 4] = advance (lanes, _mm256_extractf128_ps (attackShare[k], 1),
+                                _mm256_extractf128_ps (releaseShare[k], 1));
+
+        // {y0 | y4} … {y3 | y7} are the four-by-four blocks of samples 0 … 3 and 4 … 7: transposed per half.
+        const __m256 y04 = _mm256_set_m128 (y[4], y[0]), y15 = _mm256_set_m128 (y[5], y[1]);
+        const __m256 y26 = _mm256_set_m128 (y[6], y[2]), y37 = _mm256_set_m128 (y[7], y[3]);
+        __m256 r[4];
+        interleave (_mm256_unpacklo_ps (y04, y15), _mm256_unpackhi_ps (y04, y15),
+                    _mm256_unpacklo_ps (y26, y37), _mm256_unpackhi_ps (y26, y37), r);
+        const __m256 signs = _mm256_set_m128 (lanes.signs, lanes.signs);
+        _mm256_store_ps (out[0] + i, _mm256_mul_ps (r[0], _mm256_permute_ps (signs, 0x00)));
+        _mm256_store_ps (out[1] + i, _mm256_mul_ps (r[1], _mm256_permute_ps (signs, 0x55)));
+        _mm256_store_ps (out[2] + i, _mm256_mul_ps (r[2], _mm256_permute_ps (signs, 0xaa)));
+        _mm256_store_ps (out[3] + i, _mm256_mul_ps (r[3], _mm256_permute_ps (signs, 0xff)));
+    }
+
+    /** Per 128-bit half, from {a0 b0 a1 b1}, {a2 b2 a3 b3}, {c0 d0 c1 d1}, {c2 d2 c3 d3}: {a_k b_k c_k d_k}. */
+    QV_FMA_TARGET static inline void interleave (__m256 ab01, __m256 ab23, __m256 cd01, __m256 cd23,
+                                                 __m256* out) noexcept
+    {
+        out[0] = _mm256_shuffle_ps (ab01, cd01, 0x44);
+        out[1] = _mm256_shuffle_ps (ab01, cd01, 0xee);
+        out[2] = _mm256_shuffle_ps (ab23, cd23, 0x44);
+        out[3] = _mm256_shuffle_ps (ab23, cd23, 0xee);
+    }
+};
+#endif
 
 /** One sample of the planar inputs at i. */
 template<typename Step>
@@ -805,8 +862,7 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     {
         if (i < inEights)
             levelsOf (levelLeft + i, levelRight + i, 8, gainComputer, *next, i);
-        stepFour<Step> (lanes, level, power, gainDb, out, i);
-        stepFour<Step> (lanes, level, power, gainDb, out, i + 4);
+        Step::stepEight (lanes, level, power, gainDb, out, i);
     }
     for (; i + 4 <= length; i += 4)
         stepFour<Step> (lanes, level, power, gainDb, out, i);
@@ -837,9 +893,9 @@ QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, in
                                                         int nextLength, Levels* next) noexcept
 {
     if (EnvelopeLanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope).allAtLeastZero)
-        envelopeLoop<FusedStepAtLeastZero> (levels, length, nextLeft, nextRight, nextLength, next);
+        envelopeLoop<FusedStep<true>> (levels, length, nextLeft, nextRight, nextLength, next);
     else
-        envelopeLoop<FusedStep> (levels, length, nextLeft, nextRight, nextLength, next);
+        envelopeLoop<FusedStep<false>> (levels, length, nextLeft, nextRight, nextLength, next);
 }
 #endif
 
