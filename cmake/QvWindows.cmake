@@ -136,3 +136,42 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
 endif()
+
+# Tests run through Wine in a prefix of the build tree's own, made once by the "wine.prefix" test.
+# No Mono or Gecko: nothing here needs them, and without the override Wine offers to install them.
+set(QV_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+set(QV_WINE_ENVIRONMENT
+    "WINEPREFIX=${QV_WINE_PREFIX}"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+# Unit tests that cannot pass under Wine, each for a reason of Wine's, not of the code under test:
+set(QV_WINE_EXCLUDED_TESTS
+    # JUCE 7 repaints a Windows window only on the display's vertical blank, which it waits for
+    # through DXGI; Wine 8's IDXGIOutput::WaitForVBlank is a stub, so these windows never paint.
+    Knob.followsHostAutomationAtTheNextRepaint
+    EditorShellTest.ScrimStackingFollowsTheFace
+    # Under Wine on a bare X server no tooltip appears after a synthetic hover, and no popup menu
+    # window opens after a synthetic click on the settings button (which spends 15-35 s inside
+    # Wine), while the other synthetic click and drag tests pass. Both pass on Linux.
+    EditorShellTest.HoveringAControlWithATipShowsItAfterTheDelay
+    EditorShellTest.SettingsButtonOpensTheMenuBelowIt)
+list(JOIN QV_WINE_EXCLUDED_TESTS ":" qv_wine_excluded)
+set(QV_WINE_GTEST_FILTER "--gtest_filter=-${qv_wine_excluded}")
+
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME wine.prefix
+        COMMAND sh -c "test -f '${QV_WINE_PREFIX}/system.reg' || wineboot -i")
+    set_tests_properties(wine.prefix PROPERTIES
+        ENVIRONMENT "${QV_WINE_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 300)
+endif()
+
+# Registers a GoogleTest program as one test run through Wine: a Wine process takes a second or
+# more to start, so the program runs its whole suite at once rather than once per test.
+function(qv_add_wine_gtest name target)
+    add_test(NAME ${name} COMMAND ${target} ${QV_WINE_GTEST_FILTER} ${ARGN})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${QV_WINE_ENVIRONMENT};QV_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
+        FIXTURES_REQUIRED wine_prefix
+        TIMEOUT 1200)
+endfunction()

@@ -12,6 +12,8 @@ packages=(
     xdotool imagemagick x11-utils python3 # real-window end-to-end tests
     clang-14 libclang-rt-14-dev
     x42-plugins # other LV2 plug-ins beside ours: the host test must find its own by URI
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest # Windows build
+    wine wine64 # runs the Windows build's tests
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything the tests need and runs the whole test suite:
 #   1. the release build with every unit, host and tool test;
-#   2. the unit tests and the fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer (clang);
-#   3. the unit tests, the concurrency stress test among them, under ThreadSanitizer (clang).
-# QV_QUICK=1 runs only the first stage.
+#   2. the Windows build (MinGW-w64) with its unit tests, host test and an editor screenshot under Wine;
+#   3. the unit tests and the fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer (clang);
+#   4. the unit tests, the concurrency stress test among them, under ThreadSanitizer (clang).
+# QV_QUICK=1 runs only the first stage; QV_SKIP_WINDOWS=1 leaves out the Windows stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,12 @@ cmake --build build -j "$jobs"
 headless ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 
 [ "${QV_QUICK:-0}" = "1" ] && exit 0
+
+if [ "${QV_SKIP_WINDOWS:-0}" != "1" ]; then
+    echo "=== Windows: cross build with MinGW-w64, tests under Wine"
+    bash tools/build-windows.sh build-windows
+    headless ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 1200
+fi
 
 sanitized_build() {
     local dir="$1" sanitizers="$2"; shift 2
