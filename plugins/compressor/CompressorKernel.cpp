@@ -205,12 +205,14 @@ inline float first (Quad v) noexcept
 }
 
 //==============================================================================
-/** The settled high-pass of both channels, four frames per step (see FourFrameHighPass). */
+/** The settled high-pass of both channels, four frames per step (see HighPassBlock). */
 struct FourFrameRunner
 {
-    template<typename Matrix>
-    FourFrameRunner (const Matrix& m, SvfFilter::ChannelState left, SvfFilter::ChannelState right) noexcept
+    template<typename Blocks>
+    FourFrameRunner (const Blocks& blocks, SvfFilter::ChannelState left,
+                     SvfFilter::ChannelState right) noexcept
     {
+        const auto& m = blocks.four;
         fromIc1 = load (m.fromIc1), fromIc2 = load (m.fromIc2);
         stateFromIc1 = load (m.stateFromIc1), stateFromIc2 = load (m.stateFromIc2);
         for (int i = 0; i < 4; ++i)
@@ -277,53 +279,72 @@ struct FourFrameRunner
 };
 
 #if QV_COMPRESSOR_FMA
-/** The same four-frame step with both channels side by side in one 256-bit register and fused
-    multiply-adds: the left channel in the low half, the right one in the high half. The state register
-    holds {ic1, ic2, -, -} per half; the output and state weights are the four-lane ones in both halves. */
-struct WideFourFrameRunner
+/** The settled high-pass eight frames per step, with both channels side by side in 256-bit registers and
+    fused multiply-adds: the left channel in the low half, the right one in the high half. The state
+    register holds {ic1, ic2, -, -} per half; the weights are the four-lane ones in both halves. */
+struct WideEightFrameRunner
 {
-    template<typename Matrix>
-    QV_FMA_TARGET WideFourFrameRunner (const Matrix& m, SvfFilter::ChannelState left,
-                                       SvfFilter::ChannelState right) noexcept
+    template<typename Blocks>
+    QV_FMA_TARGET WideEightFrameRunner (const Blocks& blocks, SvfFilter::ChannelState left,
+                                        SvfFilter::ChannelState right) noexcept
     {
-        fromIc1 = _mm256_broadcast_ps ((const __m128*) m.fromIc1);
-        fromIc2 = _mm256_broadcast_ps ((const __m128*) m.fromIc2);
-        stateFromIc1 = _mm256_broadcast_ps ((const __m128*) m.stateFromIc1);
-        stateFromIc2 = _mm256_broadcast_ps ((const __m128*) m.stateFromIc2);
-        for (int i = 0; i < 4; ++i)
+        const auto& m = blocks.eight;
+        for (int half = 0; half < 2; ++half)
         {
-            fromX[i] = _mm256_broadcast_ps ((const __m128*) m.fromX[i]);
-            stateFromX[i] = _mm256_broadcast_ps ((const __m128*) m.stateFromX[i]);
+            fromIc1[half] = both (m.fromIc1 + 4 * half);
+            fromIc2[half] = both (m.fromIc2 + 4 * half);
         }
+        for (int i = 0; i < 8; ++i)
+        {
+            fromXFirst[i] = both (m.fromX[i]);
+            fromXSecond[i] = both (m.fromX[i] + 4);
+            stateFromX[i] = both (m.stateFromX[i]);
+        }
+        stateFromIc1 = both (m.stateFromIc1);
+        stateFromIc2 = both (m.stateFromIc2);
         state = _mm256_setr_ps (left.ic1, left.ic2, 0.0f, 0.0f, right.ic1, right.ic2, 0.0f, 0.0f);
     }
 
-    /** Four frames from inLeft/inRight into outLeft/outRight; right may equal left. */
-    QV_FMA_TARGET inline void run (const float* inLeft, const float* inRight, float* outLeft,
-                                   float* outRight) noexcept
+    /** Four weights in both halves. */
+    QV_FMA_TARGET static inline __m256 both (const float* four) noexcept
     {
-        const __m256 x =
+        return _mm256_broadcast_ps ((const __m128*) four);
+    }
+
+    /** Eight frames from inLeft/inRight into outLeft/outRight; right may equal left. */
+    QV_FMA_TARGET inline void runEight (const float* inLeft, const float* inRight, float* outLeft,
+                                        float* outRight) noexcept
+    {
+        const __m256 firstFour =
             _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft)), _mm_loadu_ps (inRight), 1);
-        const __m256 x0 = _mm256_permute_ps (x, 0x00), x1 = _mm256_permute_ps (x, 0x55);
-        const __m256 x2 = _mm256_permute_ps (x, 0xaa), x3 = _mm256_permute_ps (x, 0xff);
+        const __m256 secondFour = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft + 4)),
+                                                        _mm_loadu_ps (inRight + 4), 1);
+        const __m256 x[8] = {_mm256_permute_ps (firstFour, 0x00),  _mm256_permute_ps (firstFour, 0x55),
+                             _mm256_permute_ps (firstFour, 0xaa),  _mm256_permute_ps (firstFour, 0xff),
+                             _mm256_permute_ps (secondFour, 0x00), _mm256_permute_ps (secondFour, 0x55),
+                             _mm256_permute_ps (secondFour, 0xaa), _mm256_permute_ps (secondFour, 0xff)};
 
-        // The inputs' share first: it does not wait for the state.
-        __m256 y = _mm256_mul_ps (fromX[0], x0);
-        y = _mm256_fmadd_ps (fromX[1], x1, y);
-        y = _mm256_fmadd_ps (fromX[2], x2, y);
-        y = _mm256_fmadd_ps (fromX[3], x3, y);
-        __m256 next = _mm256_mul_ps (stateFromX[0], x0);
-        next = _mm256_fmadd_ps (stateFromX[1], x1, next);
-        next = _mm256_fmadd_ps (stateFromX[2], x2, next);
-        next = _mm256_fmadd_ps (stateFromX[3], x3, next);
+        // The inputs' share first: it does not wait for the state. Frames 0 … 3 read inputs 0 … 3 only.
+        __m256 first = _mm256_mul_ps (fromXFirst[0], x[0]);
+        for (int i = 1; i < 4; ++i)
+            first = _mm256_fmadd_ps (fromXFirst[i], x[i], first);
+        __m256 second = _mm256_mul_ps (fromXSecond[0], x[0]);
+        __m256 next = _mm256_mul_ps (stateFromX[0], x[0]);
+        for (int i = 1; i < 8; ++i)
+        {
+            second = _mm256_fmadd_ps (fromXSecond[i], x[i], second);
+            next = _mm256_fmadd_ps (stateFromX[i], x[i], next);
+        }
 
-        // Then the state's share: the only part that waits for the previous step.
+        // Then the state's share: only the state's own update waits for the previous step.
         const __m256 ic1 = _mm256_permute_ps (state, 0x00), ic2 = _mm256_permute_ps (state, 0x55);
-        y = _mm256_fmadd_ps (fromIc2, ic2, _mm256_fmadd_ps (fromIc1, ic1, y));
         state = _mm256_fmadd_ps (stateFromIc2, ic2, _mm256_fmadd_ps (stateFromIc1, ic1, next));
+        first = _mm256_fmadd_ps (fromIc2[0], ic2, _mm256_fmadd_ps (fromIc1[0], ic1, first));
+        second = _mm256_fmadd_ps (fromIc2[1], ic2, _mm256_fmadd_ps (fromIc1[1], ic1, second));
 
-        _mm_storeu_ps (outLeft, _mm256_castps256_ps128 (y));
-        _mm_storeu_ps (outRight, _mm256_extractf128_ps (y, 1));
+        // {left 0 … 3 | right 0 … 3} and {left 4 … 7 | right 4 … 7} into eight frames per channel.
+        _mm256_storeu_ps (outLeft, _mm256_permute2f128_ps (first, second, 0x20));
+        _mm256_storeu_ps (outRight, _mm256_permute2f128_ps (first, second, 0x31));
     }
 
     QV_FMA_TARGET inline void runOne (const SvfFilter::StateSpace& m, float l, float r, float& outLeft,
@@ -335,13 +356,14 @@ struct WideFourFrameRunner
         state = _mm256_setr_ps (left.ic1, left.ic2, 0.0f, 0.0f, right.ic1, right.ic2, 0.0f, 0.0f);
     }
 
+    /** Frames from … to (from a multiple of 8): eights, then single frames. */
     QV_FMA_TARGET inline void runRange (const SvfFilter::StateSpace& m, const float* inLeft,
                                         const float* inRight, float* outLeft, float* outRight, int from,
                                         int to) noexcept
     {
         int i = from;
-        for (; i + 4 <= to; i += 4)
-            run (inLeft + i, inRight + i, outLeft + i, outRight + i);
+        for (; i + 8 <= to; i += 8)
+            runEight (inLeft + i, inRight + i, outLeft + i, outRight + i);
         for (; i < to; ++i)
             runOne (m, inLeft[i], inRight[i], outLeft[i], outRight[i]);
     }
@@ -353,7 +375,8 @@ struct WideFourFrameRunner
         return {s[4 * channel], s[4 * channel + 1]};
     }
 
-    __m256 fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
+    __m256 fromIc1[2], fromIc2[2], fromXFirst[8], fromXSecond[8], stateFromX[8], stateFromIc1, stateFromIc2,
+        state;
 };
 #endif
 
@@ -376,7 +399,7 @@ QV_FMA_TARGET void runSettledHighPassWide (DetectorFilter& filter, const Matrix&
                                            const float* inRight, float* outLeft, float* outRight,
                                            int n) noexcept
 {
-    runSettledHighPass<WideFourFrameRunner> (filter, m, inLeft, inRight, outLeft, outRight, n);
+    runSettledHighPass<WideEightFrameRunner> (filter, m, inLeft, inRight, outLeft, outRight, n);
 }
 #endif
 
@@ -491,7 +514,7 @@ struct PlainStep
 template<bool integerMaximum>
 struct FusedStep
 {
-    using HighPass = WideFourFrameRunner;
+    using HighPass = WideEightFrameRunner;
 
     /** The step from the input's products with the lanes' (1 − coefficient)s; returns the new state. */
     QV_FMA_TARGET static inline __m128 advance (EnvelopeLanes& lanes, __m128 attackShare,
@@ -612,15 +635,16 @@ __attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, cons
 } // namespace
 
 //==============================================================================
-void CompressorKernel::FourFrameHighPass::build (const SvfFilter::StateSpace& m) noexcept
+template<int frames>
+void CompressorKernel::HighPassBlock<frames>::build (const SvfFilter::StateSpace& m) noexcept
 {
     // Powers of the one-frame update in double precision, rounded once at the end.
     const double a[2][2] = {{m.a11, m.a12}, {m.a21, m.a22}};
     const double b[2] = {m.b1, m.b2};
     const double c[2] = {m.c1, m.c2};
 
-    double power[5][2][2] = {{{1.0, 0.0}, {0.0, 1.0}}};
-    for (int p = 1; p <= 4; ++p)
+    double power[frames + 1][2][2] = {{{1.0, 0.0}, {0.0, 1.0}}};
+    for (int p = 1; p <= frames; ++p)
         for (int r = 0; r < 2; ++r)
             for (int q = 0; q < 2; ++q)
                 power[p][r][q] = a[r][0] * power[p - 1][0][q] + a[r][1] * power[p - 1][1][q];
@@ -630,21 +654,27 @@ void CompressorKernel::FourFrameHighPass::build (const SvfFilter::StateSpace& m)
     auto outFromInput = [&] (int p) { return outFromState (p, 0) * b[0] + outFromState (p, 1) * b[1]; };
     auto stateFromInput = [&] (int p, int r) { return power[p][r][0] * b[0] + power[p][r][1] * b[1]; };
 
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < frames; ++j)
     {
         fromIc1[j] = (float) outFromState (j, 0);
         fromIc2[j] = (float) outFromState (j, 1);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < frames; ++i)
             fromX[i][j] = i < j ? (float) outFromInput (j - 1 - i) : (i == j ? m.d : 0.0f);
     }
     for (int k = 0; k < 4; ++k)
     {
         const int r = k % 2;
-        stateFromIc1[k] = (float) power[4][r][0];
-        stateFromIc2[k] = (float) power[4][r][1];
-        for (int i = 0; i < 4; ++i)
-            stateFromX[i][k] = (float) stateFromInput (3 - i, r);
+        stateFromIc1[k] = (float) power[frames][r][0];
+        stateFromIc2[k] = (float) power[frames][r][1];
+        for (int i = 0; i < frames; ++i)
+            stateFromX[i][k] = (float) stateFromInput (frames - 1 - i, r);
     }
+}
+
+void CompressorKernel::HighPassBlocks::build (const SvfFilter::StateSpace& m) noexcept
+{
+    four.build (m);
+    eight.build (m);
 }
 
 CompressorKernel::CompressorKernel()
@@ -664,8 +694,8 @@ void CompressorKernel::prepare (double newSampleRate, const Settings& settings) 
 {
     sampleRate = newSampleRate;
     detectorFilter.prepare (sampleRate, settings.detectorHighPassHz);
-    fourFrames.build (detectorFilter.getStateSpace());
-    fourFrames.frequency = detectorFilter.getFilter().getFrequency();
+    highPassBlocks.build (detectorFilter.getStateSpace());
+    highPassBlocks.frequency = detectorFilter.getFilter().getFrequency();
 
     for (auto* follower : {&fastGainEnvelope, &slowGainEnvelope, &peakDetector, &rmsDetector})
         follower->setSampleRate (sampleRate);
@@ -701,10 +731,10 @@ void CompressorKernel::setSettings (const Settings& settings) noexcept
     slowGainEnvelope.setTimes (attackMs, limitReleaseMs (settings.releaseMs * 3.0));
 
     detectorFilter.setParameter (settings.detectorHighPassHz);
-    if (detectorFilter.getFilter().getFrequency() != fourFrames.frequency)
+    if (detectorFilter.getFilter().getFrequency() != highPassBlocks.frequency)
     {
-        fourFrames.build (detectorFilter.getStateSpace());
-        fourFrames.frequency = detectorFilter.getFilter().getFrequency();
+        highPassBlocks.build (detectorFilter.getStateSpace());
+        highPassBlocks.frequency = detectorFilter.getFilter().getFrequency();
     }
 
     makeupSmoother.setTargetValue (settings.makeupGain);
@@ -776,10 +806,10 @@ void CompressorKernel::detectorPass (const float* left, const float* right, int 
         float* outRight = scratch.detectorRight.data();
 #if QV_COMPRESSOR_FMA
         if (fusedSteps)
-            runSettledHighPassWide (detectorFilter, fourFrames, left, detRight, outLeft, outRight, n);
+            runSettledHighPassWide (detectorFilter, highPassBlocks, left, detRight, outLeft, outRight, n);
         else
 #endif
-            runSettledHighPass<FourFrameRunner> (detectorFilter, fourFrames, left, detRight, outLeft,
+            runSettledHighPass<FourFrameRunner> (detectorFilter, highPassBlocks, left, detRight, outLeft,
                                                  outRight, n);
         filtered = true;
     }
@@ -852,8 +882,8 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     // The filter's own recursion is short (one step per four frames); it runs ahead on its own, so the loop
     // below holds only the envelopes and the vector work.
     if (filtering)
-        runSettledHighPass<typename Step::HighPass> (detectorFilter, fourFrames, nextLeft, inRight, detLeft,
-                                                     detRight, nextLength);
+        runSettledHighPass<typename Step::HighPass> (detectorFilter, highPassBlocks, nextLeft, inRight,
+                                                     detLeft, detRight, nextLength);
 
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
     const int inEights = next != nullptr ? nextLength - nextLength % 8 : 0;

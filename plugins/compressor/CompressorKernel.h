@@ -78,19 +78,30 @@ private:
         alignas (64) std::array<float, tileSize> mixAmount;
     };
 
-    /** The settled detector high-pass advanced four frames at a time: the outputs of four frames and the
-        state after them are linear in the state before and the four inputs, so the recursion takes one step
-        per four frames. Rebuilt whenever the filter's coefficients change. */
-    struct FourFrameHighPass
+    /** The settled detector high-pass advanced a block of frames at a time: the outputs of the block's
+        frames and the state after them are linear in the state before and the block's inputs, so the
+        recursion takes one step per block. */
+    template<int frames>
+    struct HighPassBlock
     {
         void build (const SvfFilter::StateSpace& m) noexcept;
 
-        alignas (16) float fromIc1[4];       // output j from ic1
-        alignas (16) float fromIc2[4];       // output j from ic2
-        alignas (16) float fromX[4][4];      // [i][j]: output j from input i (0 for i > j)
-        alignas (16) float stateFromIc1[4];  // {ic1', ic2', ic1', ic2'} (both channels) from ic1
-        alignas (16) float stateFromIc2[4];  // the same from ic2
-        alignas (16) float stateFromX[4][4]; // [i]: the same from input i
+        alignas (16) float fromIc1[frames];       // output j from ic1
+        alignas (16) float fromIc2[frames];       // output j from ic2
+        alignas (16) float fromX[frames][frames]; // [i][j]: output j from input i (0 for i > j)
+        alignas (16) float stateFromIc1[4];       // {ic1', ic2', ic1', ic2'} (both channels) from ic1
+        alignas (16) float stateFromIc2[4];       // the same from ic2
+        alignas (16) float stateFromX[frames][4]; // [i]: the same from input i
+    };
+
+    /** Blocks of four frames for the four-lane path, of eight for the eight-lane one. Rebuilt whenever the
+        filter's coefficients change. */
+    struct HighPassBlocks
+    {
+        void build (const SvfFilter::StateSpace& m) noexcept;
+
+        HighPassBlock<4> four;
+        HighPassBlock<8> eight;
         double frequency = -1.0;
     };
 
@@ -138,7 +149,7 @@ private:
     double sampleRate = 44100.0;
 
     TileScratch scratch;
-    FourFrameHighPass fourFrames;
+    HighPassBlocks highPassBlocks;
 };
 
 } // namespace qv::plugins::qvcompressor
