@@ -131,7 +131,6 @@ target_compile_definitions(juce_audio_formats INTERFACE JUCE_USE_FLAC=0 JUCE_USE
 # GoogleTest from Debian's source package, built with this toolchain.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
@@ -159,19 +158,30 @@ set(QV_WINE_EXCLUDED_TESTS
 list(JOIN QV_WINE_EXCLUDED_TESTS ":" qv_wine_excluded)
 set(QV_WINE_GTEST_FILTER "--gtest_filter=-${qv_wine_excluded}")
 
-if(BUILD_TESTING AND CMAKE_CROSSCOMPILING_EMULATOR)
+# One Wine server and one start of the prefix (made on first use) serve every test. Started here
+# with their output away from ctest, the server and Wine's helper programs (the desktop process
+# among them) keep no test's output open; started by a test, they would until the last Wine program
+# ends. The server stays for a minute after the last program; "wine.stop" ends it and the helper
+# programs before the virtual X server goes away.
+function(qv_add_wine_fixture)
     add_test(NAME wine.prefix
-        COMMAND sh -c "test -f '${QV_WINE_PREFIX}/system.reg' || wineboot -i")
+        COMMAND sh -c "{ mkdir -p '${QV_WINE_PREFIX}' && wineserver -p60 && wineboot; } </dev/null >/dev/null 2>&1")
+    add_test(NAME wine.stop COMMAND wineserver -k)
     set_tests_properties(wine.prefix PROPERTIES
         ENVIRONMENT "${QV_WINE_ENVIRONMENT}" FIXTURES_SETUP wine_prefix TIMEOUT 300)
-endif()
+    set_tests_properties(wine.stop PROPERTIES
+        ENVIRONMENT "${QV_WINE_ENVIRONMENT}" FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
+endfunction()
 
 # Registers a GoogleTest program as one test run through Wine: a Wine process takes a second or
-# more to start, so the program runs its whole suite at once rather than once per test.
+# more to start, so the program runs its suite at once rather than once per test. Tests with windows
+# run one at a time: side by side on one screen, a window of one test program can lie over the
+# window another one clicks into, and Windows hit-tests against the whole screen.
 function(qv_add_wine_gtest name target)
-    add_test(NAME ${name} COMMAND ${target} ${QV_WINE_GTEST_FILTER} ${ARGN})
+    add_test(NAME ${name} COMMAND ${target} ${QV_WINE_GTEST_FILTER})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${QV_WINE_ENVIRONMENT};QV_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp"
         FIXTURES_REQUIRED wine_prefix
+        RESOURCE_LOCK wine_screen
         TIMEOUT 1200)
 endfunction()
