@@ -938,13 +938,23 @@ QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
     auto* gain = scratch.gain.data();
 
     // Crest factor picks the release: a peaky signal leans on the fast envelope, a dense one on the slow.
+    // The deepest G is found on the way: every G is at most 0 (a blend of two gain changes), and the bit
+    // patterns of floats from +0 down to −infinity grow as unsigned numbers, so the lowest G has the largest
+    // pattern; an integer maximum vectorises where a float minimum with its rules for NaN would not.
+    std::uint32_t deepest = 0;
     for (int i = 0; i < n; ++i)
     {
         const float w = CrestFactor::fastReleaseWeight (peak[i], EnvelopeFollower::rmsOutput (meanSquare[i]));
-        gain[i] = (1.0f - w) * slow[i] + w * fast[i];
+        const float g = (1.0f - w) * slow[i] + w * fast[i];
+        gain[i] = g;
+        std::uint32_t bits;
+        std::memcpy (&bits, &g, sizeof (bits));
+        deepest = std::max (deepest, bits);
     }
 
-    return juce::FloatVectorOperations::findMinimum (gain, n);
+    float minGainDb;
+    std::memcpy (&minGainDb, &deepest, sizeof (minGainDb));
+    return minGainDb;
 }
 
 float CompressorKernel::settledFactor() const noexcept

@@ -10,7 +10,9 @@ struct CrestFactor
 {
     static inline float fastReleaseWeight (float peak, float rms) noexcept
     {
-        const float w = (peak / (rms > 1.0e-6f ? rms : 1.0e-6f) - 1.5f) / 3.0f;
+        // (peak / r − 1.5) / 3 with one division: divisions are the slow part of the block loops.
+        const float r = rms > 1.0e-6f ? rms : 1.0e-6f;
+        const float w = (peak - 1.5f * r) / (3.0f * r);
         // Written so that a NaN (from a detector that overflowed) gives 0, not NaN.
         return w > 0.0f ? (w < 1.0f ? w : 1.0f) : 0.0f;
     }
