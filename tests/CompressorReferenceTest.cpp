@@ -127,7 +127,10 @@ TEST (CompressorReference, matchesTheDoublePrecisionModel)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
-        for (const auto& blocks : {std::pair{1, 1}, std::pair{64, 64}, std::pair{256, 1000}})
+        // Prepared and host block sizes: single frames; whole tiles; a tile of 36 frames (whole eights and
+        // fours, then single frames); host blocks cut into chunks.
+        for (const auto& blocks :
+             {std::pair{1, 1}, std::pair{64, 64}, std::pair{100, 100}, std::pair{256, 1000}})
         {
             for (const int channels : {2, 1})
             {
