@@ -6,6 +6,7 @@
 #include "HeaderBar.h"
 #include "LookAndFeel.h"
 #include "PresetPanel.h"
+#include "RepaintFallback.h"
 #include "Theme.h"
 #include "TooltipLayer.h"
 #include "Translations.h"
@@ -149,6 +150,9 @@ public:
 private:
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
     i18n::Lang language = i18n::Lang::english;
+
+    /** Paints this window, its menus and tips where the system gives no vertical blank. */
+    std::shared_ptr<RepaintFallback> repaintFallback = RepaintFallback::acquire();
 
     void buildCanvas();
     void connectChildren();

@@ -3,6 +3,7 @@
 #include "DesktopSupport.h"
 
 #include "gui/LookAndFeel.h"
+#include "gui/RepaintFallback.h"
 #include "gui/Theme.h"
 #include "plugins/compressor/Processor.h"
 
@@ -156,6 +157,10 @@ struct ControlWindow
     gui::LookAndFeel lookAndFeel{theme};
     juce::Component window;
     juce::int64 time = juce::Time::currentTimeMillis();
+
+    // The controls live in an editor, which keeps the module's windows painted where the system
+    // gives no vertical blank.
+    std::shared_ptr<gui::RepaintFallback> repaints = gui::RepaintFallback::acquire();
 };
 
 } // namespace qv::test::controls
