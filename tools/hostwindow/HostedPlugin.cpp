@@ -55,8 +55,6 @@ void HostedPlugin::openEditor()
                                              juce::Point<int> (offset, offset));
     window->reapplySizeWhenSteady = instance->getPluginDescription().pluginFormatName == "LV2";
     window->onCloseRequested = [this] { juce::MessageManager::callAsync ([this] { closeEditor(); }); };
-    if (redrawIntervalMs > 0)
-        redrawer = std::make_unique<WindowRedrawer> (*window, redrawIntervalMs);
 }
 
 void HostedPlugin::closeEditor()
@@ -64,7 +62,6 @@ void HostedPlugin::closeEditor()
     if (window == nullptr)
         return;
 
-    redrawer.reset();
     window.reset();
     printLine ({"closed", juce::String (number)});
 }

@@ -2,7 +2,6 @@
 
 #include "EditorWindow.h"
 #include "SignalFeeder.h"
-#include "WindowRedrawer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,9 +34,6 @@ public:
 
     void setSignal (bool on);
 
-    /** When above 0, an open editor window is redrawn at this interval (see WindowRedrawer). */
-    int redrawIntervalMs = 0;
-
 private:
     void parameterValueChanged (int index, float newValue) override;
     void parameterGestureChanged (int index, bool gestureIsStarting) override;
@@ -48,7 +44,6 @@ private:
     const juce::String windowTitle;
     SignalFeeder feeder;
     std::unique_ptr<EditorWindow> window;
-    std::unique_ptr<WindowRedrawer> redrawer;
     std::vector<std::unique_ptr<std::atomic<float>>> lastReported; // per parameter index
 };
 

@@ -2,10 +2,7 @@
 //
 //   qv_hostwindow --format vst3 --plugin path/To.vst3 --name QvCompressor [--title qv-hostwindow]
 //   qv_hostwindow --format lv2  --plugin path/To.lv2  --uri https://...  [--title qv-hostwindow]
-//                 [--rate 48000] [--block 512] [--signal] [--redraw-ms N]
-//
-// --redraw-ms asks the system to redraw the editor window every N ms (for Wine, where JUCE's
-// Windows windows do not repaint by themselves; see WindowRedrawer).
+//                 [--rate 48000] [--block 512] [--signal]
 //
 // Standard output, one tab-separated line per event:
 //   ready    <instance> <X window id> <x> <y> <width> <height>    editor on screen (also "geometry")
@@ -86,7 +83,6 @@ public:
         title = args.value ("--title", "qv-hostwindow");
         sampleRate = choice.sampleRate;
         blockSize = choice.blockSize;
-        redrawIntervalMs = args.value ("--redraw-ms", "0").getIntValue();
 
         loader = std::make_unique<PluginLoader> (choice);
         if (!addInstance())
@@ -129,7 +125,6 @@ private:
         const auto windowTitle = number == 1 ? title : title + " " + juce::String (number);
         plugins.push_back (std::make_unique<HostedPlugin> (std::move (instance), number, windowTitle,
                                                            sampleRate, blockSize));
-        plugins.back()->redrawIntervalMs = redrawIntervalMs;
         plugins.back()->openEditor();
         return true;
     }
@@ -191,7 +186,6 @@ private:
     juce::String title;
     double sampleRate = 48000.0;
     int blockSize = 512;
-    int redrawIntervalMs = 0;
     std::unique_ptr<PluginLoader> loader;
     std::vector<std::unique_ptr<HostedPlugin>> plugins;
     std::unique_ptr<CommandReader> reader;
