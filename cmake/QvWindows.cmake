@@ -144,16 +144,16 @@ set(QV_WINE_ENVIRONMENT
     "WINEDEBUG=-all"
     "WINEDLLOVERRIDES=mscoree,mshtml=")
 
-# Unit tests that cannot pass under Wine, each for a reason of Wine's, not of the code under test:
+# Unit tests that cannot pass under Wine, each for a reason of Wine's, not of the code under test.
+# (Painting is not among them: Wine 8 gives JUCE no vertical blank, and the editor's repaint
+# fallback paints the windows instead.) Both pass on Linux.
 set(QV_WINE_EXCLUDED_TESTS
-    # JUCE 7 repaints a Windows window only on the display's vertical blank, which it waits for
-    # through DXGI; Wine 8's IDXGIOutput::WaitForVBlank is a stub, so these windows never paint.
-    Knob.followsHostAutomationAtTheNextRepaint
-    EditorShellTest.ScrimStackingFollowsTheFace
-    # Under Wine on a bare X server no tooltip appears after a synthetic hover, and no popup menu
-    # window opens after a synthetic click on the settings button (which spends 15-35 s inside
-    # Wine), while the other synthetic click and drag tests pass. Both pass on Linux.
+    # No tooltip appears after a synthetic hover under Wine on a bare X server, with the window
+    # painting and its hit tests answering; the other synthetic mouse tests pass.
     EditorShellTest.HoveringAControlWithATipShowsItAfterTheDelay
+    # JUCE's popup menu closes itself when no window of the process is in the foreground, which a
+    # synthetic click does not make it on a bare X server; destroying the menu's shadow windows
+    # then takes Wine seconds inside DestroyWindow.
     EditorShellTest.SettingsButtonOpensTheMenuBelowIt)
 list(JOIN QV_WINE_EXCLUDED_TESTS ":" qv_wine_excluded)
 set(QV_WINE_GTEST_FILTER "--gtest_filter=-${qv_wine_excluded}")
