@@ -202,7 +202,7 @@ PARAMETER_NAMES = {"threshold": "Threshold", "ratio": "Ratio", "attack": "Attack
 
 
 # ---------------------------------------------------------------------------------------------
-# issue 13: the editor shell in a real window
+# The editor shell in a real window
 
 
 def knob_drag(ctx):
