@@ -353,6 +353,8 @@ class HostWindow(Process):
     def audio(self, timeout=10):
         since = self.mark()
         self.send("state")
+        # The whole answer is read, up to its "end", so that no part of it arrives after a later mark.
+        self.wait_for(lambda f: f[0] == "end", timeout, since, "end of state")
         f = self.wait_for(lambda f: f[0] == "audio", timeout, since, "audio line")
         return {"running": f[2] == "on", "blocks": int(f[3]), "peak_db": float(f[4])}
 
