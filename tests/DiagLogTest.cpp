@@ -111,11 +111,9 @@ struct ParkedThreads
 {
     explicit ParkedThreads (int count)
     {
-        std::atomic<int> running{0};
-        juce::WaitableEvent allRunning;
         for (int i = 0; i < count; ++i)
             threads.emplace_back (
-                [this, &running, &allRunning, count]
+                [this, count]
                 {
                     if (++running == count)
                         allRunning.signal();
@@ -129,6 +127,10 @@ struct ParkedThreads
         for (auto& t : threads)
             t.join();
     }
+    // Members, not locals of the constructor: a thread that starts after the wait gave up still
+    // finds them.
+    std::atomic<int> running{0};
+    juce::WaitableEvent allRunning;
     juce::WaitableEvent release{true};
     std::vector<std::thread> threads;
 };
