@@ -8,12 +8,14 @@
 namespace qv::test
 {
 
-/** The test run's scratch folder: $QV_TEST_TMP (the build's test folder), else the system's
-    temporary folder. */
+/** The test run's scratch folder: $QV_TEST_TMP (the build's test folder), else "qv_tests" in the
+    system's temporary folder. */
 inline juce::File scratchRoot()
 {
     const auto base = juce::SystemStats::getEnvironmentVariable ("QV_TEST_TMP", {});
-    return base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return base.isNotEmpty()
+               ? juce::File (base)
+               : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv_tests");
 }
 
 /** A fresh, empty folder for the running test, a new one on every call:

@@ -12,12 +12,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const auto scratch =
-        juce::File (juce::SystemStats::getEnvironmentVariable (
-                        "QV_TEST_TMP", juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getChildFile ("qv_tests")
-                                           .getFullPathName()))
-            .getChildFile ("config");
+    const auto scratch = qv::test::scratchRoot().getChildFile ("config");
     scratch.createDirectory();
     qv::test::setEnvironment (qv::test::configVariable, scratch.getFullPathName());
 
