@@ -26,6 +26,10 @@ public:
     /** Prints the "geometry" line: instance, X window id and the editor's bounds on screen. */
     void printGeometry (const juce::String& keyword) const;
 
+    /** Sets the editor's size once more after it has held steady, before the "ready" line; for
+        plug-ins embedded through JUCE's LV2 hosting (see timerCallback). */
+    bool reapplySizeWhenSteady = false;
+
 private:
     void closeButtonPressed() override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
@@ -35,10 +39,6 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int steadyTicks = 0;
     bool announced = false;
-
-public:
-    /** Set for plug-ins embedded through JUCE's LV2 hosting (see timerCallback). */
-    bool reapplySizeWhenSteady = false;
 };
 
 } // namespace qv::hostwindow
