@@ -16,8 +16,8 @@ namespace qv::core::platform
     dump beside the log.
 
     DiagLog only talks to this interface; every operating system provides one implementation
-    (DiagPlatformLinux.cpp, or the portable fallback without stacks and dumps), returned by
-    nativeDiagPlatform(). Tests may hand DiagLog their own implementation. */
+    (DiagPlatformLinux.cpp, DiagPlatformWindows.cpp, or the portable fallback without stacks and
+    dumps), returned by nativeDiagPlatform(). Tests may hand DiagLog their own implementation. */
 class DiagPlatform
 {
 public:
