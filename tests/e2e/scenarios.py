@@ -84,9 +84,8 @@ class Context:
         host = self.host(fmt, extra)
         geometry = host.ready()
         # The first paint, and the exact plate build after it, take a moment; on a loaded machine
-        # (a CI run of the whole suite on two cores) an embedded LV2 editor has been seen to stay
-        # black for several seconds before its first paint. A wrong face fails only once that
-        # bounded wait is spent.
+        # (the whole suite on two cores) an embedded LV2 editor can stay black for several seconds
+        # before its first paint. A wrong face fails only once that bounded wait is spent.
         started = time.monotonic()
         deadline = started + FIRST_PAINT_LIMIT_S
         while True:
