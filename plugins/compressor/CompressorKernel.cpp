@@ -929,7 +929,16 @@ QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, in
 }
 #endif
 
-QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
+float CompressorKernel::gainPass (int n) noexcept
+{
+#if QV_COMPRESSOR_FMA
+    if (fusedSteps)
+        return gainPassFused (n);
+#endif
+    return gainPassPlain (n);
+}
+
+QV_VECTOR_PASS float CompressorKernel::gainPassPlain (int n) noexcept
 {
     const float* peak = scratch.envelopes[0].data();
     const float* meanSquare = scratch.envelopes[1].data();
@@ -956,6 +965,56 @@ QV_VECTOR_PASS float CompressorKernel::gainPass (int n) noexcept
     std::memcpy (&minGainDb, &deepest, sizeof (minGainDb));
     return minGainDb;
 }
+
+#if QV_COMPRESSOR_FMA
+/** The gain pass eight samples at a time. The crest weight (peak / r − 1.5) / 3 takes the reciprocal root of
+    the power from the processor's estimate refined by one Newton step (relative error below 1e-6) instead
+    of a square root and a division: those two share one unit that is not pipelined and set the pace of the
+    whole pass. A tile's last eight are taken whole (the scratch arrays are a whole number of eights), and
+    only the samples inside the tile count for the deepest G. */
+QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
+{
+    const float* peak = scratch.envelopes[0].data();
+    const float* meanSquare = scratch.envelopes[1].data();
+    const float* fast = scratch.envelopes[2].data();
+    const float* slow = scratch.envelopes[3].data();
+    auto* gain = scratch.gain.data();
+
+    // The RMS reading is kept at 1e-6 or more, so its power at 1e-12 or more; a NaN power takes that floor
+    // too, and a NaN weight becomes 0 (the maximum returns its second operand where the first is a NaN).
+    const __m256 powerFloor = _mm256_set1_ps (1.0e-12f), zero = _mm256_setzero_ps(),
+                 one = _mm256_set1_ps (1.0f);
+    const __m256 half = _mm256_set1_ps (0.5f), threeHalves = _mm256_set1_ps (1.5f);
+    const __m256 third = _mm256_set1_ps (1.0f / 3.0f);
+    const __m256i laneIndex = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i deepest = _mm256_setzero_si256(); // see gainPassPlain
+
+    for (int i = 0; i < n; i += 8)
+    {
+        const __m256 power = _mm256_max_ps (_mm256_load_ps (meanSquare + i), powerFloor);
+        const __m256 estimate = _mm256_rsqrt_ps (power);
+        const __m256 halfPowerTimesEstimate = _mm256_mul_ps (_mm256_mul_ps (half, power), estimate);
+        const __m256 inverseRms =
+            _mm256_mul_ps (estimate, _mm256_fnmadd_ps (halfPowerTimesEstimate, estimate, threeHalves));
+        const __m256 crest = _mm256_mul_ps (_mm256_load_ps (peak + i), inverseRms);
+        const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_fmsub_ps (crest, third, half), zero), one);
+
+        const __m256 s = _mm256_load_ps (slow + i);
+        const __m256 g = _mm256_fmadd_ps (w, _mm256_sub_ps (_mm256_load_ps (fast + i), s), s);
+        _mm256_store_ps (gain + i, g);
+
+        const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n - i), laneIndex);
+        deepest = _mm256_max_epu32 (deepest, _mm256_and_si256 (_mm256_castps_si256 (g), inside));
+    }
+
+    alignas (32) std::uint32_t lanes[8];
+    _mm256_store_si256 ((__m256i*) lanes, deepest);
+    const std::uint32_t deepestBits = *std::max_element (lanes, lanes + 8);
+    float minGainDb;
+    std::memcpy (&minGainDb, &deepestBits, sizeof (minGainDb));
+    return minGainDb;
+}
+#endif
 
 float CompressorKernel::settledFactor() const noexcept
 {

@@ -52,6 +52,7 @@ public:
 private:
     /** Samples handled per pass; the scratch arrays stay in the first-level cache. */
     static constexpr int tileSize = 64;
+    static_assert (tileSize % 8 == 0, "the wide passes take whole eights");
 
     /** What the detector finds per sample: peak a, power P and static gain change D. */
     struct Levels
@@ -127,6 +128,8 @@ private:
     void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
     /** G in dB per sample into the gain array; returns the tile's deepest. */
     float gainPass (int n) noexcept;
+    float gainPassPlain (int n) noexcept;
+    float gainPassFused (int n) noexcept;
     void rampPass (int n) noexcept;
 
     /** The factor each sample is multiplied by (gain, makeup and mix together), in place of G. */
@@ -148,7 +151,7 @@ private:
     bool fusedSteps = false; // the envelope steps use fused multiply-adds (see envelopePass)
     double sampleRate = 44100.0;
 
-    TileScratch scratch;
+    TileScratch scratch{}; // zeroed: the wide passes read whole eights past a tile's end
     HighPassBlocks highPassBlocks;
 };
 
