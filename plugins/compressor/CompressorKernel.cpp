@@ -604,32 +604,43 @@ __attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const
 }
 
 //==============================================================================
+/** The static curve's values for a tile, read once so the level loops keep them in registers. The kernel's
+    knee never changes (see the constructor); as a constant, the curve's branch for a hard knee folds away. */
+struct Curve
+{
+    explicit Curve (const GainComputer& c) noexcept
+        : threshold (c.getThreshold())
+        , slope (c.getSlope())
+        , kneeScale (GainComputer::kneeScale (slope, knee))
+    {
+    }
+
+    static constexpr float knee = GainComputer::defaultKneeDb;
+    float threshold, slope, kneeScale;
+};
+
 /** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that needs it, so
     a fixed n unrolls into whole vector registers. */
 template<typename Levels>
 __attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, const float* detRight, int n,
-                                                      const GainComputer& curve, Levels& out,
-                                                      int offset) noexcept
+                                                      const Curve& curve, Levels& out, int offset) noexcept
 {
-    const float t = curve.getThreshold();
-    const float slope = curve.getSlope();
-    // The kernel's knee never changes (see the constructor); as a constant, the curve's branch for a hard
-    // knee and the knee's divisions fold away.
-    constexpr float knee = GainComputer::defaultKneeDb;
-    auto* peakLevel = out.peak.data() + offset;
-    auto* power = out.power.data() + offset;
-    auto* gainDb = out.gainDb.data() + offset;
+    // The outputs are scratch arrays of their own, never the detector's input.
+    float* __restrict peakLevel = out.peak.data() + offset;
+    float* __restrict power = out.power.data() + offset;
+    float* __restrict gainDb = out.gainDb.data() + offset;
 
     for (int i = 0; i < n; ++i)
     {
         const float l = detLeft[i];
         const float s = detRight[i];
         const float a = std::max (std::abs (l), std::abs (s));
-        const float level = std::max (FastMath::decibels (a), levelFloorDb);
+        const float db = FastMath::decibels (a);
+        const float level = levelFloorDb > db ? levelFloorDb : db;
 
         peakLevel[i] = a;
         power[i] = (l * l + s * s) * 0.5f;
-        gainDb[i] = GainComputer::gainDb (level, t, slope, knee);
+        gainDb[i] = GainComputer::gainDb (level, curve.threshold, curve.slope, Curve::knee, curve.kneeScale);
     }
 }
 } // namespace
@@ -857,7 +868,7 @@ float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
 QV_VECTOR_PASS void CompressorKernel::levelPass (const float* detLeft, const float* detRight, int n,
                                                  Levels& out, int offset) noexcept
 {
-    levelsOf (detLeft, detRight, n, gainComputer, out, offset);
+    levelsOf (detLeft, detRight, n, Curve (gainComputer), out, offset);
 }
 
 template<typename Step>
@@ -886,12 +897,13 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
                                                      detLeft, detRight, nextLength);
 
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
+    const Curve curve (gainComputer);
     const int inEights = next != nullptr ? nextLength - nextLength % 8 : 0;
     int i = 0;
     for (; i + 8 <= length; i += 8)
     {
         if (i < inEights)
-            levelsOf (levelLeft + i, levelRight + i, 8, gainComputer, *next, i);
+            levelsOf (levelLeft + i, levelRight + i, 8, curve, *next, i);
         Step::stepEight (lanes, level, power, gainDb, out, i);
     }
     for (; i + 4 <= length; i += 4)

@@ -29,14 +29,23 @@ public:
         vectorise. */
     static inline float gainDb (float levelDb, float thresholdDb, float slope, float kneeDb) noexcept
     {
+        return gainDb (levelDb, thresholdDb, slope, kneeDb, kneeScale (slope, kneeDb));
+    }
+
+    /** The knee's quadratic scale slope / (2W), which a block loop works out once. */
+    static inline float kneeScale (float slope, float kneeDb) noexcept { return slope / (2.0f * kneeDb); }
+
+    /** The curve with the knee's scale given. */
+    static inline float gainDb (float levelDb, float thresholdDb, float slope, float kneeDb,
+                                float scale) noexcept
+    {
         const float over = levelDb - thresholdDb;
         const float linear = slope * over;
         const float hard = over > 0.0f ? linear : 0.0f;
 
         const float twiceOver = 2.0f * over;
         const float inKnee = over + kneeDb * 0.5f;
-        const float quadratic =
-            (slope / (2.0f * kneeDb)) * (inKnee * inKnee); // a block loop hoists the division
+        const float quadratic = scale * (inKnee * inKnee);
         const float soft = twiceOver <= -kneeDb ? 0.0f : (twiceOver < kneeDb ? quadratic : linear);
 
         return kneeDb <= 0.0f ? hard : soft;
