@@ -231,7 +231,7 @@ void StateManager::postHostLoadFinish()
         return;
 
     std::weak_ptr<FinishLink> weakLink = finishLink;
-    juce::MessageManager::callAsync (
+    const bool posted = juce::MessageManager::callAsync (
         [weakLink]
         {
             if (auto link = weakLink.lock())
@@ -241,6 +241,10 @@ void StateManager::postHostLoadFinish()
                     link->owner->finishHostLoad();
             }
         });
+
+    // Without a running message loop nothing was queued; a later load must be able to post again.
+    if (!posted)
+        finishPosted = false;
 }
 
 void StateManager::finishHostLoad()
