@@ -941,6 +941,12 @@ QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, in
 }
 #endif
 
+CompressorKernel::EnvelopeOutputs CompressorKernel::envelopeOutputs() const noexcept
+{
+    return {scratch.envelopes[0].data(), scratch.envelopes[1].data(), scratch.envelopes[2].data(),
+            scratch.envelopes[3].data()};
+}
+
 float CompressorKernel::gainPass (int n) noexcept
 {
 #if QV_COMPRESSOR_FMA
@@ -952,10 +958,7 @@ float CompressorKernel::gainPass (int n) noexcept
 
 QV_VECTOR_PASS float CompressorKernel::gainPassPlain (int n) noexcept
 {
-    const float* peak = scratch.envelopes[0].data();
-    const float* meanSquare = scratch.envelopes[1].data();
-    const float* fast = scratch.envelopes[2].data();
-    const float* slow = scratch.envelopes[3].data();
+    const auto [peak, meanSquare, fast, slow] = envelopeOutputs();
     auto* gain = scratch.gain.data();
 
     // Crest factor picks the release: a peaky signal leans on the fast envelope, a dense one on the slow.
@@ -986,10 +989,7 @@ QV_VECTOR_PASS float CompressorKernel::gainPassPlain (int n) noexcept
     only the samples inside the tile count for the deepest G. */
 QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
 {
-    const float* peak = scratch.envelopes[0].data();
-    const float* meanSquare = scratch.envelopes[1].data();
-    const float* fast = scratch.envelopes[2].data();
-    const float* slow = scratch.envelopes[3].data();
+    const auto [peak, meanSquare, fast, slow] = envelopeOutputs();
     auto* gain = scratch.gain.data();
 
     // The RMS reading is kept at 1e-6 or more, so its power at 1e-12 or more; a NaN power takes that floor

@@ -126,6 +126,16 @@ private:
 
     /** Levels of n detector samples, written at `offset` into out. */
     void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
+    /** The followers' outputs for the tile, as the gain pass reads them. */
+    struct EnvelopeOutputs
+    {
+        const float* peak;
+        const float* meanSquare;
+        const float* fast;
+        const float* slow;
+    };
+    EnvelopeOutputs envelopeOutputs() const noexcept;
+
     /** G in dB per sample into the gain array; returns the tile's deepest. */
     float gainPass (int n) noexcept;
     float gainPassPlain (int n) noexcept;
