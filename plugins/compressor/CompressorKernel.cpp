@@ -77,10 +77,6 @@ inline Quad quad (float a, float b, float c, float d) noexcept
 {
     return _mm_setr_ps (a, b, c, d);
 }
-inline Quad splat (float a) noexcept
-{
-    return _mm_set1_ps (a);
-}
 inline Quad load (const float* p) noexcept
 {
     return _mm_load_ps (p);
@@ -137,10 +133,6 @@ inline Quad quad (float a, float b, float c, float d) noexcept
 {
     return {{a, b, c, d}};
 }
-inline Quad splat (float a) noexcept
-{
-    return {{a, a, a, a}};
-}
 inline Quad load (const float* p) noexcept
 {
     return {{p[0], p[1], p[2], p[3]}};
@@ -171,7 +163,7 @@ inline Quad larger (Quad a, Quad b) noexcept
 template<int k>
 inline Quad lane (Quad v) noexcept
 {
-    return splat (v.v[k]);
+    return {{v.v[k], v.v[k], v.v[k], v.v[k]}};
 }
 inline Quad lanes0022 (Quad v) noexcept
 {
@@ -196,13 +188,6 @@ inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
     r0 = t[0], r1 = t[1], r2 = t[2], r3 = t[3];
 }
 #endif
-
-inline float first (Quad v) noexcept
-{
-    alignas (16) float f[4];
-    store (f, v);
-    return f[0];
-}
 
 //==============================================================================
 /** The settled high-pass of both channels, four frames per step (see HighPassBlock). */
@@ -308,7 +293,8 @@ struct WideEightFrameRunner
     /** Four weights in both halves. */
     QV_FMA_TARGET static inline __m256 both (const float* four) noexcept
     {
-        return _mm256_broadcast_ps ((const __m128*) four);
+        const __m128 weights = _mm_load_ps (four);
+        return _mm256_set_m128 (weights, weights);
     }
 
     /** Eight frames from inLeft/inRight into outLeft/outRight; right may equal left. */
@@ -654,7 +640,7 @@ void CompressorKernel::HighPassBlock<frames>::build (const SvfFilter::StateSpace
     const double b[2] = {m.b1, m.b2};
     const double c[2] = {m.c1, m.c2};
 
-    double power[frames + 1][2][2] = {{{1.0, 0.0}, {0.0, 1.0}}};
+    double power[count + 1][2][2] = {{{1.0, 0.0}, {0.0, 1.0}}};
     for (int p = 1; p <= frames; ++p)
         for (int r = 0; r < 2; ++r)
             for (int q = 0; q < 2; ++q)

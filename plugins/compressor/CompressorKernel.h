@@ -87,12 +87,13 @@ private:
     {
         void build (const SvfFilter::StateSpace& m) noexcept;
 
-        alignas (16) float fromIc1[frames];       // output j from ic1
-        alignas (16) float fromIc2[frames];       // output j from ic2
-        alignas (16) float fromX[frames][frames]; // [i][j]: output j from input i (0 for i > j)
-        alignas (16) float stateFromIc1[4];       // {ic1', ic2', ic1', ic2'} (both channels) from ic1
-        alignas (16) float stateFromIc2[4];       // the same from ic2
-        alignas (16) float stateFromX[frames][4]; // [i]: the same from input i
+        static constexpr auto count = static_cast<std::size_t> (frames);
+        alignas (16) float fromIc1[count];       // output j from ic1
+        alignas (16) float fromIc2[count];       // output j from ic2
+        alignas (16) float fromX[count][count];  // [i][j]: output j from input i (0 for i > j)
+        alignas (16) float stateFromIc1[4];      // {ic1', ic2', ic1', ic2'} (both channels) from ic1
+        alignas (16) float stateFromIc2[4];      // the same from ic2
+        alignas (16) float stateFromX[count][4]; // [i]: the same from input i
     };
 
     /** Blocks of four frames for the four-lane path, of eight for the eight-lane one. Rebuilt whenever the
