@@ -17,14 +17,14 @@ constexpr juce::uint32 curveArgb = 0xFF3A4650, goldArgb = 0xFFCDA676, goldDotArg
 /** The curve window of the embedded layout fed from two parameter values, as the editor feeds it. */
 struct CurveFixture
 {
-    explicit CurveFixture (float thresholdDb = -18.0f, float ratio = 4.0f)
+    explicit CurveFixture (float thresholdDb = -18.0f, float ratioValue = 4.0f)
         : threshold (thresholdDb)
-        , ratio (ratio)
+        , ratio (ratioValue)
     {
         view = std::make_unique<CurveView> (
             layout, *layout.window ("curve"),
-            [this] (float x) { return transferCurveDb (x, threshold.load(), this->ratio.load()); },
-            [this] { return threshold.load(); }, CurveView::WatchedValues{&threshold, &this->ratio});
+            [this] (float x) { return transferCurveDb (x, threshold.load(), ratio.load()); },
+            [this] { return threshold.load(); }, CurveView::WatchedValues{&threshold, &ratio});
         viewtest::placeInBody (*view);
     }
 
