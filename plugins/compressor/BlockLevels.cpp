@@ -1,5 +1,7 @@
 #include "BlockLevels.h"
 
+#include "FusedPath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,31 +12,16 @@
 #define QV_LEVELS_SSE2 0
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_SINGLE_VECTOR_PATH)
-#include <immintrin.h>
-#define QV_LEVELS_AVX2 1
-#else
-#define QV_LEVELS_AVX2 0
-#endif
-
 namespace qv::plugins::qvcompressor
 {
 
 namespace
 {
-#if QV_LEVELS_AVX2
-// Looked up once when the library loads, so the audio thread never waits on a first-use guard.
-const bool hasAvx2AndFma = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
-}();
-
+#if QV_FUSED_PATH
 /** The whole sixteens of the block with eight lanes of the peak and sixteen of the sum; returns how
     many samples it took. The square of a float is exact in double precision, so adding it with a fused
     multiply-add gives the same sum as a product and a sum, in one instruction. */
-__attribute__ ((target ("avx2,fma"))) int measureWide (const float* samples, int n, float& peak,
-                                                       double& sum) noexcept
+QV_FMA_TARGET int measureWide (const float* samples, int n, float& peak, double& sum) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     __m256 peaks = _mm256_setzero_ps();
@@ -77,8 +64,8 @@ BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
     double sum = 0.0;
     float peak = 0.0f;
     int i = 0;
-#if QV_LEVELS_AVX2
-    if (hasAvx2AndFma)
+#if QV_FUSED_PATH
+    if (processorHasFusedPath)
         i = measureWide (samples, n, peak, sum);
 #endif
 #if QV_LEVELS_SSE2

@@ -2,6 +2,7 @@
 
 #include "CrestFactor.h"
 #include "FastMath.h"
+#include "FusedPath.h"
 #include "VectorPass.h"
 
 #include <algorithm>
@@ -15,16 +16,6 @@
 #define QV_COMPRESSOR_SSE2 1
 #else
 #define QV_COMPRESSOR_SSE2 0
-#endif
-
-// Where the processor has them (checked at start-up), the envelope steps use fused multiply-adds: the chain
-// of dependent steps sets the pace of the whole path, and a fused step is a third shorter.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(QV_SINGLE_VECTOR_PATH)
-#include <immintrin.h>
-#define QV_COMPRESSOR_FMA 1
-#define QV_FMA_TARGET __attribute__ ((target ("avx2,fma")))
-#else
-#define QV_COMPRESSOR_FMA 0
 #endif
 
 namespace qv::plugins::qvcompressor
@@ -263,7 +254,7 @@ struct FourFrameRunner
     Quad fromIc1, fromIc2, fromX[4], stateFromIc1, stateFromIc2, stateFromX[4], state;
 };
 
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
 /** The settled high-pass eight frames per step, with both channels side by side in 256-bit registers and
     fused multiply-adds: the left channel in the low half, the right one in the high half. The state
     register holds {ic1, ic2, -, -} per half; the weights are the four-lane ones in both halves. */
@@ -379,7 +370,7 @@ runSettledHighPass (DetectorFilter& filter, const Matrix& m, const float* inLeft
     filter.setState (1, runner.getState (1));
 }
 
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
 template<typename Matrix>
 QV_FMA_TARGET void runSettledHighPassWide (DetectorFilter& filter, const Matrix& m, const float* inLeft,
                                            const float* inRight, float* outLeft, float* outRight,
@@ -491,7 +482,7 @@ struct PlainStep
     }
 };
 
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
 /** The same step with each product and sum fused into one rounding. With integerMaximum, for lanes where no
     value on the chain is below 0 (see EnvelopeLanes::allAtLeastZero): the bit patterns of floats from +0 up
     order like the signed integers they spell (a −0 spells the smallest integer and loses to every other
@@ -682,8 +673,8 @@ CompressorKernel::CompressorKernel()
     slowGainEnvelope.setAttackWhenFalling (true);
     rmsDetector.setRmsMode (true);
 
-#if QV_COMPRESSOR_FMA
-    fusedSteps = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#if QV_FUSED_PATH
+    fusedSteps = processorHasFusedPath;
 #endif
 }
 
@@ -801,7 +792,7 @@ void CompressorKernel::detectorPass (const float* left, const float* right, int 
     {
         float* outLeft = scratch.detectorLeft.data();
         float* outRight = scratch.detectorRight.data();
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
         if (fusedSteps)
             runSettledHighPassWide (detectorFilter, highPassBlocks, left, detRight, outLeft, outRight, n);
         else
@@ -905,7 +896,7 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
 void CompressorKernel::envelopePass (const Levels& levels, int length, const float* nextLeft,
                                      const float* nextRight, int nextLength, Levels* next) noexcept
 {
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
     if (fusedSteps)
     {
         envelopePassFused (levels, length, nextLeft, nextRight, nextLength, next);
@@ -915,7 +906,7 @@ void CompressorKernel::envelopePass (const Levels& levels, int length, const flo
     envelopeLoop<PlainStep> (levels, length, nextLeft, nextRight, nextLength, next);
 }
 
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
 QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, int length,
                                                         const float* nextLeft, const float* nextRight,
                                                         int nextLength, Levels* next) noexcept
@@ -935,7 +926,7 @@ CompressorKernel::EnvelopeOutputs CompressorKernel::envelopeOutputs() const noex
 
 float CompressorKernel::gainPass (int n) noexcept
 {
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
     if (fusedSteps)
         return gainPassFused (n);
 #endif
@@ -967,7 +958,7 @@ QV_VECTOR_PASS float CompressorKernel::gainPassPlain (int n) noexcept
     return minGainDb;
 }
 
-#if QV_COMPRESSOR_FMA
+#if QV_FUSED_PATH
 /** The gain pass eight samples at a time. The crest weight (peak / r − 1.5) / 3 takes the reciprocal root of
     the power from the processor's estimate refined by one Newton step (relative error below 1e-6) instead
     of a square root and a division: those two share one unit that is not pipelined and set the pace of the
