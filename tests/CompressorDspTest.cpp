@@ -5,9 +5,11 @@
 #include "plugins/compressor/FastMath.h"
 #include "plugins/compressor/GainComputer.h"
 #include "plugins/compressor/SvfFilter.h"
+#include "plugins/compressor/WideMath.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -98,6 +100,49 @@ TEST (FastMath, decibelsAndGainsMatchTheLibrary)
     }
     EXPECT_EQ (FastMath::gainFromDecibels (0.0f), 1.0f) << "no reduction means a gain of exactly 1";
 }
+
+#if QV_FUSED_PATH
+/** One value through an eight-lane function, in every lane. */
+template<typename Function>
+QV_FMA_TARGET static std::array<float, 8> inEveryLane (Function function, float x)
+{
+    std::array<float, 8> out;
+    _mm256_storeu_ps (out.data(), function (_mm256_set1_ps (x)));
+    return out;
+}
+
+QV_FMA_TARGET static __m256 wideDecibels (__m256 x)
+{
+    return WideMath::decibels (x);
+}
+
+QV_FMA_TARGET static __m256 wideGain (__m256 db)
+{
+    return WideMath::gainFromDecibels (db);
+}
+
+TEST (FastMath, eightLaneFormsMatchTheLibraryAndTheEdgesOfThePlainOnes)
+{
+    if (!processorHasFusedPath)
+        GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
+
+    for (float x = 1.0e-7f; x < 20.0f; x *= 1.0137f)
+        for (const float y : inEveryLane (wideDecibels, x))
+            ASSERT_NEAR (y, 20.0 * std::log10 ((double) x), 2.0e-5) << x;
+
+    for (float db = -100.0f; db <= 30.0f; db += 0.0173f)
+        for (const float y : inEveryLane (wideGain, db))
+            ASSERT_NEAR (y / std::pow (10.0, db / 20.0), 1.0, 1.0e-6) << db;
+
+    EXPECT_EQ (inEveryLane (wideGain, 0.0f)[0], 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (inEveryLane (wideGain, nan)[0], FastMath::gainFromDecibels (nan))
+        << "a NaN takes the lower end";
+    EXPECT_EQ (inEveryLane (wideGain, inf)[0], FastMath::gainFromDecibels (inf));
+    EXPECT_EQ (inEveryLane (wideGain, -inf)[0], FastMath::gainFromDecibels (-inf));
+    EXPECT_LE (inEveryLane (wideDecibels, 0.0f)[0], -120.0f) << "silence stays far below the level floor";
+}
+#endif
 
 //==============================================================================
 TEST (EnvelopeFollower, coefficientsFollowTimeAndRate)

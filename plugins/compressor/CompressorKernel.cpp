@@ -4,6 +4,7 @@
 #include "FastMath.h"
 #include "FusedPath.h"
 #include "VectorPass.h"
+#include "WideMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,16 @@ inline float linearGain (float db) noexcept
     const float linear = FastMath::gainFromDecibels (db);
     return db > silentGainDb ? linear : 0.0f;
 }
+
+#if QV_FUSED_PATH
+/** limitToFinite on eight lanes. */
+QV_FMA_TARGET inline __m256 limitToFiniteWide (__m256 x) noexcept
+{
+    const __m256i positiveLimited =
+        _mm256_min_epi32 (_mm256_castps_si256 (x), _mm256_set1_epi32 (0x7f7fffff));
+    return _mm256_castsi256_ps (_mm256_min_epu32 (positiveLimited, _mm256_set1_epi32 ((int) 0xff7fffffu)));
+}
+#endif
 
 /** Gain-envelope release times are kept within 20 … 2000 ms. */
 double limitReleaseMs (double ms) noexcept
@@ -381,6 +392,75 @@ QV_FMA_TARGET void runSettledHighPassWide (DetectorFilter& filter, const Matrix&
 #endif
 
 //==============================================================================
+/** The static curve's values for a tile, read once so the level loops keep them in registers. The kernel's
+    knee never changes (see the constructor); as a constant, the curve's branch for a hard knee folds away. */
+struct Curve
+{
+    explicit Curve (const GainComputer& c) noexcept
+        : threshold (c.getThreshold())
+        , slope (c.getSlope())
+        , kneeScale (GainComputer::kneeScale (slope, knee))
+    {
+    }
+
+    static constexpr float knee = GainComputer::defaultKneeDb;
+    float threshold, slope, kneeScale;
+};
+
+/** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that needs it, so
+    a fixed n unrolls into whole vector registers. */
+template<typename Levels>
+__attribute__ ((always_inline)) inline void levelsOf (const float* __restrict detLeft,
+                                                      const float* __restrict detRight, int n,
+                                                      const Curve& curve, Levels& out, int offset) noexcept
+{
+    // The outputs are scratch arrays of their own, never the detector's input.
+    float* __restrict peakLevel = out.peak.data() + offset;
+    float* __restrict power = out.power.data() + offset;
+    float* __restrict gainDb = out.gainDb.data() + offset;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = detLeft[i];
+        const float s = detRight[i];
+        const float a = std::max (std::abs (l), std::abs (s));
+        const float db = FastMath::decibels (a);
+        const float level = levelFloorDb > db ? levelFloorDb : db;
+
+        peakLevel[i] = a;
+        power[i] = (l * l + s * s) * 0.5f;
+        gainDb[i] = GainComputer::gainDb (level, curve.threshold, curve.slope, Curve::knee, curve.kneeScale);
+    }
+}
+
+#if QV_FUSED_PATH
+/** levelsOf for eight samples in eight lanes. The curve's selects are the same as GainComputer::gainDb's for
+    a soft knee, and the level's floor is one maximum. */
+template<typename Levels>
+QV_FMA_TARGET inline void levelsOfEight (const float* detLeft, const float* detRight, const Curve& curve,
+                                         Levels& out, int offset) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 l = _mm256_loadu_ps (detLeft), s = _mm256_loadu_ps (detRight);
+    const __m256 a = _mm256_max_ps (_mm256_and_ps (l, magnitude), _mm256_and_ps (s, magnitude));
+    _mm256_store_ps (out.peak.data() + offset, a);
+    _mm256_store_ps (out.power.data() + offset,
+                     _mm256_mul_ps (_mm256_fmadd_ps (l, l, _mm256_mul_ps (s, s)), _mm256_set1_ps (0.5f)));
+
+    const __m256 level = _mm256_max_ps (WideMath::decibels (a), _mm256_set1_ps (levelFloorDb));
+    const __m256 over = _mm256_sub_ps (level, _mm256_set1_ps (curve.threshold));
+    const __m256 linear = _mm256_mul_ps (_mm256_set1_ps (curve.slope), over);
+    const __m256 twiceOver = _mm256_add_ps (over, over);
+    const __m256 inKnee = _mm256_add_ps (over, _mm256_set1_ps (Curve::knee * 0.5f));
+    const __m256 quadratic = _mm256_mul_ps (_mm256_set1_ps (curve.kneeScale), _mm256_mul_ps (inKnee, inKnee));
+    const __m256 belowKnee = _mm256_cmp_ps (twiceOver, _mm256_set1_ps (-Curve::knee), _CMP_LE_OQ);
+    const __m256 inKneeRange = _mm256_cmp_ps (twiceOver, _mm256_set1_ps (Curve::knee), _CMP_LT_OQ);
+    const __m256 soft = _mm256_andnot_ps (belowKnee, _mm256_blendv_ps (linear, quadratic, inKneeRange));
+    _mm256_store_ps (out.gainDb.data() + offset, soft);
+}
+#endif
+
+//==============================================================================
 /** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow gain
     envelope.
 
@@ -480,6 +560,14 @@ struct PlainStep
         stepFour<PlainStep> (lanes, level, power, gainDb, out, i);
         stepFour<PlainStep> (lanes, level, power, gainDb, out, i + 4);
     }
+
+    /** The levels of eight detector samples. */
+    template<typename Levels>
+    static inline void levelsEight (const float* detLeft, const float* detRight, const Curve& curve,
+                                    Levels& out, int offset) noexcept
+    {
+        levelsOf (detLeft, detRight, 8, curve, out, offset);
+    }
 };
 
 #if QV_FUSED_PATH
@@ -511,6 +599,13 @@ struct FusedStep
     {
         advance (lanes, _mm_mul_ps (lanes.attackInput, x), _mm_mul_ps (lanes.releaseInput, x));
         return _mm_mul_ps (lanes.state, lanes.signs);
+    }
+
+    template<typename Levels>
+    QV_FMA_TARGET static inline void levelsEight (const float* detLeft, const float* detRight,
+                                                  const Curve& curve, Levels& out, int offset) noexcept
+    {
+        levelsOfEight (detLeft, detRight, curve, out, offset);
     }
 
     /** Eight samples with the rearrangements done eight lanes wide: the inputs {a, P, D, D} of samples k
@@ -580,46 +675,6 @@ __attribute__ ((always_inline)) inline void stepOne (EnvelopeLanes& lanes, const
         out[k][i] = y[k];
 }
 
-//==============================================================================
-/** The static curve's values for a tile, read once so the level loops keep them in registers. The kernel's
-    knee never changes (see the constructor); as a constant, the curve's branch for a hard knee folds away. */
-struct Curve
-{
-    explicit Curve (const GainComputer& c) noexcept
-        : threshold (c.getThreshold())
-        , slope (c.getSlope())
-        , kneeScale (GainComputer::kneeScale (slope, knee))
-    {
-    }
-
-    static constexpr float knee = GainComputer::defaultKneeDb;
-    float threshold, slope, kneeScale;
-};
-
-/** Peak a, power P and static gain change D of n detector samples. Inlined into every loop that needs it, so
-    a fixed n unrolls into whole vector registers. */
-template<typename Levels>
-__attribute__ ((always_inline)) inline void levelsOf (const float* detLeft, const float* detRight, int n,
-                                                      const Curve& curve, Levels& out, int offset) noexcept
-{
-    // The outputs are scratch arrays of their own, never the detector's input.
-    float* __restrict peakLevel = out.peak.data() + offset;
-    float* __restrict power = out.power.data() + offset;
-    float* __restrict gainDb = out.gainDb.data() + offset;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float l = detLeft[i];
-        const float s = detRight[i];
-        const float a = std::max (std::abs (l), std::abs (s));
-        const float db = FastMath::decibels (a);
-        const float level = levelFloorDb > db ? levelFloorDb : db;
-
-        peakLevel[i] = a;
-        power[i] = (l * l + s * s) * 0.5f;
-        gainDb[i] = GainComputer::gainDb (level, curve.threshold, curve.slope, Curve::knee, curve.kneeScale);
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -833,6 +888,14 @@ float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
         return tileMin;
     }
 
+#if QV_FUSED_PATH
+    if (fusedSteps && !ramping)
+    {
+        settledOutputPassFused (left, right, n);
+        return tileMin;
+    }
+#endif
+
     if (ramping)
         rampPass (n);
     factorPass (n, tileMin < 0.0f, ramping);
@@ -842,11 +905,38 @@ float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
     return tileMin;
 }
 
-QV_VECTOR_PASS void CompressorKernel::levelPass (const float* detLeft, const float* detRight, int n,
-                                                 Levels& out, int offset) noexcept
+void CompressorKernel::levelPass (const float* detLeft, const float* detRight, int n, Levels& out,
+                                  int offset) noexcept
+{
+#if QV_FUSED_PATH
+    if (fusedSteps)
+    {
+        levelPassFused (detLeft, detRight, n, out, offset);
+        return;
+    }
+#endif
+    levelPassPlain (detLeft, detRight, n, out, offset);
+}
+
+QV_VECTOR_PASS void CompressorKernel::levelPassPlain (const float* detLeft, const float* detRight, int n,
+                                                      Levels& out, int offset) noexcept
 {
     levelsOf (detLeft, detRight, n, Curve (gainComputer), out, offset);
 }
+
+#if QV_FUSED_PATH
+/** Whole eights as the envelope loop finds them, the rest one by one. */
+QV_FMA_TARGET void CompressorKernel::levelPassFused (const float* detLeft, const float* detRight, int n,
+                                                     Levels& out, int offset) noexcept
+{
+    const Curve curve (gainComputer);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        levelsOfEight (detLeft + i, detRight + i, curve, out, offset + i);
+    if (i < n)
+        levelsOf (detLeft + i, detRight + i, n - i, curve, out, offset + i);
+}
+#endif
 
 template<typename Step>
 __attribute__ ((always_inline)) inline void
@@ -880,7 +970,7 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     for (; i + 8 <= length; i += 8)
     {
         if (i < inEights)
-            levelsOf (levelLeft + i, levelRight + i, 8, curve, *next, i);
+            Step::levelsEight (levelLeft + i, levelRight + i, curve, *next, i);
         Step::stepEight (lanes, level, power, gainDb, out, i);
     }
     for (; i + 4 <= length; i += 4)
@@ -1063,6 +1153,40 @@ QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n) noexcep
     for (int i = 0; i < n; ++i)
         samples[i] = limitToFinite (samples[i] * factor[i]);
 }
+
+#if QV_FUSED_PATH
+/** The gain, makeup and mix factor of factorPass and the limit of outputPass for eight samples of both
+    channels at once, so the factors never go through memory; the samples past the last eight take the
+    plain forms. */
+QV_FMA_TARGET void CompressorKernel::settledOutputPassFused (float* left, float* right, int n) noexcept
+{
+    const float* gain = scratch.gain.data();
+    const float u = mixSmoother.getTargetValue();
+    const float wetFactor = makeupSmoother.getTargetValue() * u, dryFactor = 1.0f - u;
+    const __m256 wet = _mm256_set1_ps (wetFactor), dry = _mm256_set1_ps (dryFactor);
+    const __m256 silent = _mm256_set1_ps (silentGainDb);
+
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 db = _mm256_load_ps (gain + i);
+        const __m256 linear =
+            _mm256_and_ps (WideMath::gainFromDecibels (db), _mm256_cmp_ps (db, silent, _CMP_GT_OQ));
+        const __m256 factor = _mm256_fmadd_ps (linear, wet, dry);
+        _mm256_storeu_ps (left + i, limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (left + i), factor)));
+        if (right != nullptr)
+            _mm256_storeu_ps (right + i,
+                              limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (right + i), factor)));
+    }
+    for (; i < n; ++i)
+    {
+        const float factor = linearGain (gain[i]) * wetFactor + dryFactor;
+        left[i] = limitToFinite (left[i] * factor);
+        if (right != nullptr)
+            right[i] = limitToFinite (right[i] * factor);
+    }
+}
+#endif
 
 QV_VECTOR_PASS void CompressorKernel::scalePass (float* samples, int n, float factor) noexcept
 {

@@ -127,6 +127,10 @@ private:
 
     /** Levels of n detector samples, written at `offset` into out. */
     void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
+    void levelPassPlain (const float* detLeft, const float* detRight, int n, Levels& out,
+                         int offset) noexcept;
+    void levelPassFused (const float* detLeft, const float* detRight, int n, Levels& out,
+                         int offset) noexcept;
     /** The followers' outputs for the tile, as the gain pass reads them. */
     struct EnvelopeOutputs
     {
@@ -149,6 +153,9 @@ private:
     /** That factor for a sample without reduction while makeup and mix stand still. */
     float settledFactor() const noexcept;
     void outputPass (float* samples, int n) noexcept;
+
+    /** Factor and output together while makeup and mix stand still, eight samples at a time. */
+    void settledOutputPassFused (float* left, float* right, int n) noexcept;
     void scalePass (float* samples, int n, float factor) noexcept;
 
     bool stateIsFinite() const noexcept;

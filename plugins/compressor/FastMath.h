@@ -12,21 +12,30 @@ namespace qv::plugins::qvcompressor
     polynomials accurate to a few units in the last place over the ranges the compressor feeds them. */
 struct FastMath
 {
+    // The constants of both functions, which their eight-lane forms share.
+    static constexpr float ln2High = 0.693359375f;           // ln 2 in two parts: this one exact in few bits,
+    static constexpr float ln2Low = -2.12194440e-4f;         // and the rest
+    static constexpr std::int32_t sqrtHalfBits = 0x3f3504f3; // √½, where the logarithm cuts its range
+    static constexpr int logTerms = 9;
+    static constexpr float logPolynomial[logTerms] = {7.0376836292e-2f,  -1.1514610310e-1f, 1.1676998740e-1f,
+                                                      -1.2420140846e-1f, 1.4249322787e-1f,  -1.6668057665e-1f,
+                                                      2.0000714765e-1f,  -2.4999993993e-1f, 3.3333331174e-1f};
+    static constexpr float log2e = 1.44269504088896341f;
+    static constexpr int expBias = 128; // keeps the exponential's truncation below a floor for negative x
+    static constexpr float expLowest = -87.0f, expHighest = 88.0f;
+    static constexpr int expTerms = 6;
+    static constexpr float expPolynomial[expTerms] = {1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f,
+                                                      4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f};
+    static constexpr float dbPerNeper = 8.68588963806503655f;   // 20 / ln 10
+    static constexpr float nepersPerDb = 0.115129254649702284f; // ln 10 / 20
+
     /** 20 · log10 |x| for a finite, non-zero x. Zero, denormals, infinities and NaN give finite
         values far outside the audio range (≈ −764 dB for zero, ≈ +771 dB for infinity), which callers
         clamp; a non-finite input is caught elsewhere. */
-    static inline float decibels (float x) noexcept
-    {
-        constexpr float dbPerNeper = 8.68588963806503655f; // 20 / ln 10
-        return dbPerNeper * naturalLog (x);
-    }
+    static inline float decibels (float x) noexcept { return dbPerNeper * naturalLog (x); }
 
     /** 10^(dB / 20) for dB in about −100 … +100. */
-    static inline float gainFromDecibels (float db) noexcept
-    {
-        constexpr float nepersPerDb = 0.115129254649702284f; // ln 10 / 20
-        return naturalExp (db * nepersPerDb);
-    }
+    static inline float gainFromDecibels (float db) noexcept { return naturalExp (db * nepersPerDb); }
 
     /** ln |x|: |x| = m · 2^e with m in [√½, √2), then ln (m) from a polynomial in m − 1. */
     static inline float naturalLog (float x) noexcept
@@ -36,7 +45,7 @@ struct FastMath
         bits &= 0x7fffffff; // the sign bit goes, which also keeps the integer steps below in range
 
         // Moving the cut from 1.0 to √½ keeps m − 1 in [−0.293, 0.414].
-        const std::int32_t shifted = bits - 0x3f3504f3;
+        const std::int32_t shifted = bits - sqrtHalfBits;
         const std::int32_t exponent = shifted >> 23;
         const std::int32_t mantissaBits = bits - (exponent * (1 << 23));
 
@@ -45,43 +54,31 @@ struct FastMath
         const float f = m - 1.0f;
         const float z = f * f;
 
-        float p = 7.0376836292e-2f;
-        p = p * f - 1.1514610310e-1f;
-        p = p * f + 1.1676998740e-1f;
-        p = p * f - 1.2420140846e-1f;
-        p = p * f + 1.4249322787e-1f;
-        p = p * f - 1.6668057665e-1f;
-        p = p * f + 2.0000714765e-1f;
-        p = p * f - 2.4999993993e-1f;
-        p = p * f + 3.3333331174e-1f;
+        float p = logPolynomial[0];
+        for (int k = 1; k < logTerms; ++k)
+            p = p * f + logPolynomial[k];
 
         const float e = (float) exponent;
         float y = f * z * p;
-        y += e * -2.12194440e-4f;
+        y += e * ln2Low;
         y -= 0.5f * z;
-        return f + y + e * 0.693359375f;
+        return f + y + e * ln2High;
     }
 
     /** e^x for x in −87 … 88 (outside it, and for NaN, the value at the nearer end): x = n · ln 2 + r
         with |r| ≤ ½ ln 2, e^r from a polynomial, 2^n placed into the exponent bits. e^0 is exactly 1. */
     static inline float naturalExp (float x) noexcept
     {
-        constexpr float log2e = 1.44269504088896341f;
-        constexpr int bias = 128; // keeps the truncation below a floor for negative x
-
         // Clamped first (a NaN becomes the lower end), so the conversion to an integer is always defined.
-        x = x > -87.0f ? (x < 88.0f ? x : 88.0f) : -87.0f;
-        const auto n = (std::int32_t) (x * log2e + (0.5f + (float) bias)) - bias;
+        x = x > expLowest ? (x < expHighest ? x : expHighest) : expLowest;
+        const auto n = (std::int32_t) (x * log2e + (0.5f + (float) expBias)) - expBias;
         const float fn = (float) n;
-        const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
+        const float r = (x - fn * ln2High) - fn * ln2Low;
         const float z = r * r;
 
-        float p = 1.9875691500e-4f;
-        p = p * r + 1.3981999507e-3f;
-        p = p * r + 8.3334519073e-3f;
-        p = p * r + 4.1665795894e-2f;
-        p = p * r + 1.6666665459e-1f;
-        p = p * r + 5.0000001201e-1f;
+        float p = expPolynomial[0];
+        for (int k = 1; k < expTerms; ++k)
+            p = p * r + expPolynomial[k];
         const float er = p * z + r + 1.0f;
 
         const std::int32_t scaleBits = (n + 127) * (1 << 23);
