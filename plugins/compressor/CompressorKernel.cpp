@@ -473,35 +473,45 @@ QV_FMA_TARGET inline void levelsOfEight (const float* detLeft, const float* detR
     compare and select, and the products of the input are computed off the chain. */
 struct EnvelopeLanes
 {
-    EnvelopeLanes (const EnvelopeFollower& peak, const EnvelopeFollower& rms, const EnvelopeFollower& fast,
-                   const EnvelopeFollower& slow) noexcept
+    using Coefficients = CompressorKernel::LaneCoefficients;
+
+    /** The lanes' coefficients (see CompressorKernel::updateLaneCoefficients) and the followers' states. */
+    EnvelopeLanes (const Coefficients& c, const EnvelopeFollower& peak, const EnvelopeFollower& rms,
+                   const EnvelopeFollower& fast, const EnvelopeFollower& slow) noexcept
+        : attack (load (c.attack))
+        , release (load (c.release))
+        , attackInput (load (c.attackInput))
+        , releaseInput (load (c.releaseInput))
+        , signs (load (c.sign))
     {
+        std::copy (c.sign, c.sign + 4, sign);
+        state = mul (signs, quad (peak.getState(), rms.getState(), fast.getState(), slow.getState()));
+    }
+
+    /** Where each follower's attack lies and how its lane runs, from its coefficients. */
+    static Coefficients coefficientsOf (const EnvelopeFollower& peak, const EnvelopeFollower& rms,
+                                        const EnvelopeFollower& fast, const EnvelopeFollower& slow) noexcept
+    {
+        Coefficients c;
         const EnvelopeFollower* followers[] = {&peak, &rms, &fast, &slow};
-        float y[4], a[4], r[4], ka[4], kr[4];
         for (int k = 0; k < 4; ++k)
         {
             const auto& f = *followers[k];
-            a[k] = f.getAttackCoefficient();
-            r[k] = f.getReleaseCoefficient();
-            const bool attackIsFaster = a[k] <= r[k];
-            sign[k] = attackIsFaster != f.isAttackWhenFalling() ? 1.0f : -1.0f;
-            y[k] = sign[k] * f.getState();
-            ka[k] = sign[k] * (1.0f - a[k]);
-            kr[k] = sign[k] * (1.0f - r[k]);
-        }
-        state = quad (y[0], y[1], y[2], y[3]);
-        attack = quad (a[0], a[1], a[2], a[3]);
-        release = quad (r[0], r[1], r[2], r[3]);
-        attackInput = quad (ka[0], ka[1], ka[2], ka[3]);
-        releaseInput = quad (kr[0], kr[1], kr[2], kr[3]);
-        signs = quad (sign[0], sign[1], sign[2], sign[3]);
+            const float a = f.getAttackCoefficient(), r = f.getReleaseCoefficient();
+            const bool attackIsFaster = a <= r;
+            const float sign = attackIsFaster != f.isAttackWhenFalling() ? 1.0f : -1.0f;
+            c.attack[k] = a;
+            c.release[k] = r;
+            c.attackInput[k] = sign * (1.0f - a);
+            c.releaseInput[k] = sign * (1.0f - r);
+            c.sign[k] = sign;
 
-        // The detectors' inputs (peak, power) are at least 0 and run as they are where the attack is the
-        // faster side; the gain changes are at most 0 and run negated where it is. Then every state,
-        // input and candidate update on the chain is at least 0.
-        allAtLeastZero = true;
-        for (int k = 0; k < 4; ++k)
-            allAtLeastZero = allAtLeastZero && a[k] <= r[k];
+            // The detectors' inputs (peak, power) are at least 0 and run as they are where the attack is
+            // the faster side; the gain changes are at most 0 and run negated where it is. Then every
+            // state, input and candidate update on the chain is at least 0.
+            c.allAtLeastZero = (k == 0 || c.allAtLeastZero) && attackIsFaster;
+        }
+        return c;
     }
 
     /** One sample with the inputs {a, P, D, D}; returns the new outputs (signs restored). */
@@ -526,7 +536,6 @@ struct EnvelopeLanes
 
     Quad state, attack, release, attackInput, releaseInput, signs;
     float sign[4];
-    bool allAtLeastZero = false;
 };
 
 /** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
@@ -572,7 +581,7 @@ struct PlainStep
 
 #if QV_FUSED_PATH
 /** The same step with each product and sum fused into one rounding. With integerMaximum, for lanes where no
-    value on the chain is below 0 (see EnvelopeLanes::allAtLeastZero): the bit patterns of floats from +0 up
+    value on the chain is below 0 (see LaneCoefficients::allAtLeastZero): the bit patterns of floats from +0 up
     order like the signed integers they spell (a −0 spells the smallest integer and loses to every other
     value, equal to it or larger), so the maximum is taken as an integer maximum, a shorter step on the
     chain than the float one. */
@@ -744,6 +753,7 @@ void CompressorKernel::prepare (double newSampleRate, const Settings& settings) 
         follower->setSampleRate (sampleRate);
     peakDetector.setTimes (0.5, 50.0);
     rmsDetector.setTimes (5.0, 200.0);
+    updateLaneCoefficients();
 
     makeupSmoother.reset (sampleRate, rampSeconds);
     mixSmoother.reset (sampleRate, rampSeconds);
@@ -772,6 +782,7 @@ void CompressorKernel::setSettings (const Settings& settings) noexcept
     const double attackMs = settings.attackMs;
     fastGainEnvelope.setTimes (attackMs, limitReleaseMs (settings.releaseMs * 0.5));
     slowGainEnvelope.setTimes (attackMs, limitReleaseMs (settings.releaseMs * 3.0));
+    updateLaneCoefficients();
 
     detectorFilter.setParameter (settings.detectorHighPassHz);
     if (detectorFilter.getFilter().getFrequency() != highPassBlocks.frequency)
@@ -782,6 +793,12 @@ void CompressorKernel::setSettings (const Settings& settings) noexcept
 
     makeupSmoother.setTargetValue (settings.makeupGain);
     mixSmoother.setTargetValue (settings.mix);
+}
+
+void CompressorKernel::updateLaneCoefficients() noexcept
+{
+    laneCoefficients =
+        EnvelopeLanes::coefficientsOf (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
 }
 
 bool CompressorKernel::stateIsFinite() const noexcept
@@ -943,7 +960,7 @@ __attribute__ ((always_inline)) inline void
 CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* nextLeft,
                                 const float* nextRight, int nextLength, Levels* next) noexcept
 {
-    EnvelopeLanes lanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
+    EnvelopeLanes lanes (laneCoefficients, peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
     const float* level = levels.peak.data();
     const float* power = levels.power.data();
     const float* gainDb = levels.gainDb.data();
@@ -1001,7 +1018,7 @@ QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, in
                                                         const float* nextLeft, const float* nextRight,
                                                         int nextLength, Levels* next) noexcept
 {
-    if (EnvelopeLanes (peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope).allAtLeastZero)
+    if (laneCoefficients.allAtLeastZero)
         envelopeLoop<FusedStep<true>> (levels, length, nextLeft, nextRight, nextLength, next);
     else
         envelopeLoop<FusedStep<false>> (levels, length, nextLeft, nextRight, nextLength, next);
@@ -1065,7 +1082,6 @@ QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
                  one = _mm256_set1_ps (1.0f);
     const __m256 half = _mm256_set1_ps (0.5f), threeHalves = _mm256_set1_ps (1.5f);
     const __m256 third = _mm256_set1_ps (1.0f / 3.0f);
-    const __m256i laneIndex = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     __m256i deepest = _mm256_setzero_si256(); // see gainPassPlain
 
     for (int i = 0; i < n; i += 8)
@@ -1082,8 +1098,12 @@ QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
         const __m256 g = _mm256_fmadd_ps (w, _mm256_sub_ps (_mm256_load_ps (fast + i), s), s);
         _mm256_store_ps (gain + i, g);
 
-        const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n - i), laneIndex);
-        deepest = _mm256_max_epu32 (deepest, _mm256_and_si256 (_mm256_castps_si256 (g), inside));
+        // Only a tile's last eight can reach past its end.
+        __m256i bits = _mm256_castps_si256 (g);
+        if (i + 8 > n)
+            bits = _mm256_and_si256 (bits, _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n - i),
+                                                               _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
+        deepest = _mm256_max_epu32 (deepest, bits);
     }
 
     alignas (32) std::uint32_t lanes[8];

@@ -49,6 +49,21 @@ public:
     const GainComputer& getGainComputer() const noexcept { return gainComputer; }
     const DetectorFilter& getDetectorFilter() const noexcept { return detectorFilter; }
 
+    /** The four followers' coefficients as the envelope loop steps them side by side (peak detector, RMS
+        detector, fast and slow gain envelope): the coefficients, their complements with the lane's sign,
+        and the sign a lane runs with. */
+    struct LaneCoefficients
+    {
+        alignas (16) float attack[4]{};
+        alignas (16) float release[4]{};
+        alignas (16) float attackInput[4]{};  // sign · (1 − attack)
+        alignas (16) float releaseInput[4]{}; // sign · (1 − release)
+        alignas (16) float sign[4]{1.0f, 1.0f, 1.0f, 1.0f};
+
+        /** No value on the chain is below 0: every lane's attack is its faster side. */
+        bool allAtLeastZero = false;
+    };
+
 private:
     /** Samples handled per pass; the scratch arrays stay in the first-level cache. */
     static constexpr int tileSize = 64;
@@ -160,6 +175,9 @@ private:
 
     bool stateIsFinite() const noexcept;
 
+    /** Works the lanes' coefficients out again; called wherever a follower's times or rate change. */
+    void updateLaneCoefficients() noexcept;
+
     GainComputer gainComputer;
     DetectorFilter detectorFilter;
     EnvelopeFollower fastGainEnvelope, slowGainEnvelope, peakDetector, rmsDetector;
@@ -167,6 +185,7 @@ private:
 
     Settings current;
     bool fusedSteps = false; // the envelope steps use fused multiply-adds (see envelopePass)
+    LaneCoefficients laneCoefficients;
     double sampleRate = 44100.0;
 
     TileScratch scratch{}; // zeroed: the wide passes read whole eights past a tile's end
