@@ -1,3 +1,4 @@
+#include "plugins/compressor/BlockLevels.h"
 #include "plugins/compressor/BypassCrossfader.h"
 #include "plugins/compressor/CrestFactor.h"
 #include "plugins/compressor/DetectorFilter.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace qv::plugins::qvcompressor;
 
@@ -381,6 +383,41 @@ TEST (DetectorFilter, cutoffIsLimitedToTheUsableRange)
 }
 
 //==============================================================================
+TEST (BlockLevels, peakAndRmsOfEveryLengthAndNonFiniteSamplesAnywhere)
+{
+    std::vector<float> samples (1000);
+    juce::Random random (7);
+    for (auto& x : samples)
+        x = (random.nextFloat() * 2.0f - 1.0f) * 0.8f;
+
+    // Lengths around the wide loops' steps, so every remainder path runs.
+    for (const int n : {1, 3, 7, 8, 15, 16, 17, 31, 33, 100, 256, 1000})
+    {
+        double sum = 0.0;
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            sum += (double) samples[(size_t) i] * samples[(size_t) i];
+            peak = std::max (peak, std::abs (samples[(size_t) i]));
+        }
+        const auto levels = BlockLevels::measure (samples.data(), n);
+        EXPECT_TRUE (levels.finite) << n;
+        EXPECT_EQ (levels.peak, peak) << n;
+        EXPECT_NEAR (levels.rms, std::sqrt (sum / n), 1.0e-6 * std::sqrt (sum / n)) << n;
+    }
+
+    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (const float bad : nonFinite)
+        for (const int position : {0, 5, 15, 16, 99})
+        {
+            auto broken = samples;
+            broken[(size_t) position] = bad;
+            EXPECT_FALSE (BlockLevels::measure (broken.data(), 100).finite) << bad << " at " << position;
+        }
+}
+
 TEST (BypassCrossfader, restingOnProcessedTouchesNothing)
 {
     BypassCrossfader fader;

@@ -17,11 +17,34 @@ namespace qv::plugins::qvcompressor
 
 namespace
 {
+/** The levels from the block's largest magnitude and sum of squares. Squares of finite floats cannot
+    overflow a double: the sum is non-finite exactly when a sample was. */
+BlockLevels levelsFrom (float peak, double sum, int n) noexcept
+{
+    BlockLevels levels;
+    levels.finite = std::isfinite (sum);
+    levels.peak = peak;
+    levels.rms = n > 0 ? (float) std::sqrt (sum / (double) n) : 0.0f;
+    return levels;
+}
+
+/** The samples from i on, one by one. */
+void measureRest (const float* samples, int i, int n, float& peak, double& sum) noexcept
+{
+    for (; i < n; ++i)
+    {
+        const float x = samples[i];
+        const float a = std::abs (x);
+        peak = a > peak ? a : peak;
+        sum += (double) x * (double) x;
+    }
+}
+
 #if QV_FUSED_PATH
-/** The whole sixteens of the block with eight lanes of the peak and sixteen of the sum; returns how
-    many samples it took. The square of a float is exact in double precision, so adding it with a fused
-    multiply-add gives the same sum as a product and a sum, in one instruction. */
-QV_FMA_TARGET int measureWide (const float* samples, int n, float& peak, double& sum) noexcept
+/** Whole sixteens with eight lanes of the peak and sixteen of the sum, the rest one by one. The square of a
+    float is exact in double precision, so adding it with a fused multiply-add gives the same sum as a
+    product and a sum, in one instruction. The lanes are folded together in registers. */
+QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     __m256 peaks = _mm256_setzero_ps();
@@ -41,33 +64,33 @@ QV_FMA_TARGET int measureWide (const float* samples, int n, float& peak, double&
         sums[2] = _mm256_fmadd_pd (z0, z0, sums[2]);
         sums[3] = _mm256_fmadd_pd (z1, z1, sums[3]);
     }
-    alignas (32) float p[8];
-    alignas (32) double s[16];
-    _mm256_store_ps (p, peaks);
-    for (int k = 0; k < 4; ++k)
-        _mm256_store_pd (s + 4 * k, sums[k]);
-    for (const float v : p)
-        peak = std::max (peak, v);
-    double total = 0.0;
-    for (const double v : s)
-        total += v;
-    sum += total;
-    return i;
+
+    __m128 peak4 = _mm_max_ps (_mm256_castps256_ps128 (peaks), _mm256_extractf128_ps (peaks, 1));
+    peak4 = _mm_max_ps (peak4, _mm_movehl_ps (peak4, peak4));
+    peak4 = _mm_max_ss (peak4, _mm_shuffle_ps (peak4, peak4, 1));
+    const __m256d sum4 = _mm256_add_pd (_mm256_add_pd (sums[0], sums[1]), _mm256_add_pd (sums[2], sums[3]));
+    __m128d sum2 = _mm_add_pd (_mm256_castpd256_pd128 (sum4), _mm256_extractf128_pd (sum4, 1));
+    sum2 = _mm_add_sd (sum2, _mm_unpackhi_pd (sum2, sum2));
+
+    float peak = _mm_cvtss_f32 (peak4);
+    double sum = _mm_cvtsd_f64 (sum2);
+    measureRest (samples, i, n, peak, sum);
+    return levelsFrom (peak, sum, n);
 }
 #endif
 } // namespace
 
 BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
 {
+#if QV_FUSED_PATH
+    if (processorHasFusedPath)
+        return measureWide (samples, n);
+#endif
     // Independent accumulators, so neither the maximum nor the sum waits on its previous step:
     // four lanes of the peak, eight of the sum of squares (double precision).
     double sum = 0.0;
     float peak = 0.0f;
     int i = 0;
-#if QV_FUSED_PATH
-    if (processorHasFusedPath)
-        i = measureWide (samples, n, peak, sum);
-#endif
 #if QV_LEVELS_SSE2
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
@@ -91,20 +114,8 @@ BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
     peak = std::max (peak, std::max (std::max (p[0], p[1]), std::max (p[2], p[3])));
     sum += ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 #endif
-    for (; i < n; ++i)
-    {
-        const float x = samples[i];
-        const float a = std::abs (x);
-        peak = a > peak ? a : peak;
-        sum += (double) x * (double) x;
-    }
-
-    // Squares of finite floats cannot overflow a double: the sum is non-finite exactly when a sample was.
-    BlockLevels levels;
-    levels.finite = std::isfinite (sum);
-    levels.peak = peak;
-    levels.rms = n > 0 ? (float) std::sqrt (sum / (double) n) : 0.0f;
-    return levels;
+    measureRest (samples, i, n, peak, sum);
+    return levelsFrom (peak, sum, n);
 }
 
 int BlockLevels::silenceNonFinite (float* samples, int n) noexcept

@@ -460,6 +460,33 @@ QV_FMA_TARGET inline void levelsOfEight (const float* detLeft, const float* detR
 }
 #endif
 
+#if QV_FUSED_PATH
+/** The settled output on eight lanes: each sample times linearGain (G) · wet + dry (see factorPass), limited
+    as by limitToFinite, for both channels at once so the factors never go through memory. */
+struct SettledOutputWide
+{
+    QV_FMA_TARGET SettledOutputWide (float wetFactor, float dryFactor) noexcept
+        : wet (_mm256_set1_ps (wetFactor))
+        , dry (_mm256_set1_ps (dryFactor))
+    {
+    }
+
+    /** Eight samples of each channel (right may be null) from eight gains in dB. */
+    QV_FMA_TARGET inline void apply (const float* gainDb, float* left, float* right) const noexcept
+    {
+        const __m256 db = _mm256_load_ps (gainDb);
+        const __m256 linear = _mm256_and_ps (WideMath::gainFromDecibels (db),
+                                             _mm256_cmp_ps (db, _mm256_set1_ps (silentGainDb), _CMP_GT_OQ));
+        const __m256 factor = _mm256_fmadd_ps (linear, wet, dry);
+        _mm256_storeu_ps (left, limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (left), factor)));
+        if (right != nullptr)
+            _mm256_storeu_ps (right, limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (right), factor)));
+    }
+
+    __m256 wet, dry;
+};
+#endif
+
 //==============================================================================
 /** The four envelope followers stepped together: peak detector, RMS detector (power), fast and slow gain
     envelope.
@@ -561,6 +588,13 @@ __attribute__ ((always_inline)) inline void stepFour (EnvelopeLanes& lanes, cons
 struct PlainStep
 {
     using HighPass = FourFrameRunner;
+
+    /** The plain path applies every tile's output on its own (see CompressorKernel::PendingOutput). */
+    struct Output
+    {
+        Output (float, float) noexcept {}
+        void apply (const float*, float*, float*) const noexcept {}
+    };
     static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
 
     static inline void stepEight (EnvelopeLanes& lanes, const float* level, const float* power,
@@ -589,6 +623,7 @@ template<bool integerMaximum>
 struct FusedStep
 {
     using HighPass = WideEightFrameRunner;
+    using Output = SettledOutputWide;
 
     /** The step from the input's products with the lanes' (1 − coefficient)s; returns the new state. */
     QV_FMA_TARGET static inline __m128 advance (EnvelopeLanes& lanes, __m128 attackShare,
@@ -813,10 +848,11 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return 0.0f;
 
-    // Tiles run as a two-stage pipeline: while the envelopes of one tile run, the detector of the next one
-    // already works (see envelopePass).
+    // Tiles run as a pipeline: while the envelopes of one tile run, the detector of the next one already
+    // works, and on the eight-lane path the output of the previous one is applied (see envelopePass).
     float minGainDb = 0.0f;
     int parity = 0;
+    PendingOutput pending;
     detectorPass (left, right, std::min (tileSize, n), scratch.levels[0]);
 
     for (int start = 0; start < n; start += tileSize)
@@ -832,19 +868,25 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
         // While the filter fades, the detector runs sample by sample on its own.
         if (nextLength > 0 && (detectorFilter.isSettledOn() || detectorFilter.isSettledOff()))
         {
-            envelopePass (levels, length, nextLeft, nextRight, nextLength, &nextLevels);
+            envelopePass (levels, length, nextLeft, nextRight, nextLength, &nextLevels, pending);
         }
         else
         {
-            envelopePass (levels, length, nullptr, nullptr, 0, nullptr);
+            envelopePass (levels, length, nullptr, nullptr, 0, nullptr, pending);
             if (nextLength > 0)
                 detectorPass (nextLeft, nextRight, nextLength, nextLevels);
         }
 
-        minGainDb = std::min (minGainDb,
-                              applyPass (left + start, right != nullptr ? right + start : nullptr, length));
+        pending = {};
+        minGainDb = std::min (
+            minGainDb, applyPass (left + start, right != nullptr ? right + start : nullptr, length, pending));
         parity = 1 - parity;
     }
+
+#if QV_FUSED_PATH
+    if (pending.length > 0)
+        settledOutputPassFused (scratch.gain.data(), pending.left, pending.right, pending.length);
+#endif
 
     // A finite sample large enough to overflow the detector's power leaves its recursions non-finite for
     // good; start them over so the next block is clean.
@@ -887,7 +929,7 @@ void CompressorKernel::detectorPass (const float* left, const float* right, int 
     levelPass (detLeft, detRight, n, out, 0);
 }
 
-float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
+float CompressorKernel::applyPass (float* left, float* right, int n, PendingOutput& pending) noexcept
 {
     const float tileMin = gainPass (n);
     const bool ramping = makeupSmoother.isSmoothing() || mixSmoother.isSmoothing();
@@ -906,9 +948,11 @@ float CompressorKernel::applyPass (float* left, float* right, int n) noexcept
     }
 
 #if QV_FUSED_PATH
+    // Applied beside the next tile's envelopes, or after the last tile; the gains stay in the scratch until
+    // the next tile's gain pass.
     if (fusedSteps && !ramping)
     {
-        settledOutputPassFused (left, right, n);
+        pending = {left, right, n};
         return tileMin;
     }
 #endif
@@ -958,7 +1002,8 @@ QV_FMA_TARGET void CompressorKernel::levelPassFused (const float* detLeft, const
 template<typename Step>
 __attribute__ ((always_inline)) inline void
 CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* nextLeft,
-                                const float* nextRight, int nextLength, Levels* next) noexcept
+                                const float* nextRight, int nextLength, Levels* next,
+                                const PendingOutput& pending) noexcept
 {
     EnvelopeLanes lanes (laneCoefficients, peakDetector, rmsDetector, fastGainEnvelope, slowGainEnvelope);
     const float* level = levels.peak.data();
@@ -983,11 +1028,21 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
     const Curve curve (gainComputer);
     const int inEights = next != nullptr ? nextLength - nextLength % 8 : 0;
+
+    // The previous tile's output, eight samples beside each eight steps; what is left runs after the loop.
+    const auto mix = settledMix();
+    const typename Step::Output output (mix.wet, mix.dry);
+    const int pendingEights = std::min (pending.length - pending.length % 8, length - length % 8);
+    const float* pendingGain = scratch.gain.data();
+
     int i = 0;
     for (; i + 8 <= length; i += 8)
     {
         if (i < inEights)
             Step::levelsEight (levelLeft + i, levelRight + i, curve, *next, i);
+        if (i < pendingEights)
+            output.apply (pendingGain + i, pending.left + i,
+                          pending.right != nullptr ? pending.right + i : nullptr);
         Step::stepEight (lanes, level, power, gainDb, out, i);
     }
     for (; i + 4 <= length; i += 4)
@@ -998,30 +1053,39 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
 
     if (next != nullptr && inEights < nextLength)
         levelPass (levelLeft + inEights, levelRight + inEights, nextLength - inEights, *next, inEights);
+
+#if QV_FUSED_PATH
+    if (pendingEights < pending.length)
+        settledOutputPassFused (pendingGain + pendingEights, pending.left + pendingEights,
+                                pending.right != nullptr ? pending.right + pendingEights : nullptr,
+                                pending.length - pendingEights);
+#endif
 }
 
 void CompressorKernel::envelopePass (const Levels& levels, int length, const float* nextLeft,
-                                     const float* nextRight, int nextLength, Levels* next) noexcept
+                                     const float* nextRight, int nextLength, Levels* next,
+                                     const PendingOutput& pending) noexcept
 {
 #if QV_FUSED_PATH
     if (fusedSteps)
     {
-        envelopePassFused (levels, length, nextLeft, nextRight, nextLength, next);
+        envelopePassFused (levels, length, nextLeft, nextRight, nextLength, next, pending);
         return;
     }
 #endif
-    envelopeLoop<PlainStep> (levels, length, nextLeft, nextRight, nextLength, next);
+    envelopeLoop<PlainStep> (levels, length, nextLeft, nextRight, nextLength, next, pending);
 }
 
 #if QV_FUSED_PATH
 QV_FMA_TARGET void CompressorKernel::envelopePassFused (const Levels& levels, int length,
                                                         const float* nextLeft, const float* nextRight,
-                                                        int nextLength, Levels* next) noexcept
+                                                        int nextLength, Levels* next,
+                                                        const PendingOutput& pending) noexcept
 {
     if (laneCoefficients.allAtLeastZero)
-        envelopeLoop<FusedStep<true>> (levels, length, nextLeft, nextRight, nextLength, next);
+        envelopeLoop<FusedStep<true>> (levels, length, nextLeft, nextRight, nextLength, next, pending);
     else
-        envelopeLoop<FusedStep<false>> (levels, length, nextLeft, nextRight, nextLength, next);
+        envelopeLoop<FusedStep<false>> (levels, length, nextLeft, nextRight, nextLength, next, pending);
 }
 #endif
 
@@ -1115,6 +1179,12 @@ QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
 }
 #endif
 
+CompressorKernel::SettledMix CompressorKernel::settledMix() const noexcept
+{
+    const float u = mixSmoother.getTargetValue();
+    return {makeupSmoother.getTargetValue() * u, 1.0f - u};
+}
+
 float CompressorKernel::settledFactor() const noexcept
 {
     const float u = mixSmoother.getTargetValue();
@@ -1175,32 +1245,19 @@ QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n) noexcep
 }
 
 #if QV_FUSED_PATH
-/** The gain, makeup and mix factor of factorPass and the limit of outputPass for eight samples of both
-    channels at once, so the factors never go through memory; the samples past the last eight take the
+/** The settled output of n samples from their gains in dB: whole eights in eight lanes, the rest by the
     plain forms. */
-QV_FMA_TARGET void CompressorKernel::settledOutputPassFused (float* left, float* right, int n) noexcept
+QV_FMA_TARGET void CompressorKernel::settledOutputPassFused (const float* gain, float* left, float* right,
+                                                             int n) noexcept
 {
-    const float* gain = scratch.gain.data();
-    const float u = mixSmoother.getTargetValue();
-    const float wetFactor = makeupSmoother.getTargetValue() * u, dryFactor = 1.0f - u;
-    const __m256 wet = _mm256_set1_ps (wetFactor), dry = _mm256_set1_ps (dryFactor);
-    const __m256 silent = _mm256_set1_ps (silentGainDb);
-
+    const auto [wet, dry] = settledMix();
+    const SettledOutputWide output (wet, dry);
     int i = 0;
     for (; i + 8 <= n; i += 8)
-    {
-        const __m256 db = _mm256_load_ps (gain + i);
-        const __m256 linear =
-            _mm256_and_ps (WideMath::gainFromDecibels (db), _mm256_cmp_ps (db, silent, _CMP_GT_OQ));
-        const __m256 factor = _mm256_fmadd_ps (linear, wet, dry);
-        _mm256_storeu_ps (left + i, limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (left + i), factor)));
-        if (right != nullptr)
-            _mm256_storeu_ps (right + i,
-                              limitToFiniteWide (_mm256_mul_ps (_mm256_loadu_ps (right + i), factor)));
-    }
+        output.apply (gain + i, left + i, right != nullptr ? right + i : nullptr);
     for (; i < n; ++i)
     {
-        const float factor = linearGain (gain[i]) * wetFactor + dryFactor;
+        const float factor = linearGain (gain[i]) * wet + dry;
         left[i] = limitToFinite (left[i] * factor);
         if (right != nullptr)
             right[i] = limitToFinite (right[i] * factor);

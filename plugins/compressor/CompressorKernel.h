@@ -125,20 +125,30 @@ private:
     /** Detector signal (filtered or not) and its levels for one tile. */
     void detectorPass (const float* left, const float* right, int n, Levels& out) noexcept;
 
-    /** Gain, makeup and mix for one tile, in place; returns the tile's deepest gain change in dB. */
-    float applyPass (float* left, float* right, int n) noexcept;
+    /** A tile whose output is still to be applied from its gains: on the eight-lane path the settled output of
+        one tile runs inside the next tile's envelope loop (see process). */
+    struct PendingOutput
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        int length = 0;
+    };
+
+    /** Gain, makeup and mix for one tile, in place, or left pending; returns the tile's deepest gain change
+        in dB. */
+    float applyPass (float* left, float* right, int n, PendingOutput& pending) noexcept;
 
     /** The envelopes of this tile, and in the same loop, where `next` is given, the detector (settled filter
         or none) and levels of the next tile: the envelopes are one long chain of dependent steps, and the
         independent work of the next tile runs in its shadow. */
     void envelopePass (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
-                       int nextLength, Levels* next) noexcept;
+                       int nextLength, Levels* next, const PendingOutput& pending) noexcept;
 
     template<typename Step>
     void envelopeLoop (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
-                       int nextLength, Levels* next) noexcept;
+                       int nextLength, Levels* next, const PendingOutput& pending) noexcept;
     void envelopePassFused (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
-                            int nextLength, Levels* next) noexcept;
+                            int nextLength, Levels* next, const PendingOutput& pending) noexcept;
 
     /** Levels of n detector samples, written at `offset` into out. */
     void levelPass (const float* detLeft, const float* detRight, int n, Levels& out, int offset) noexcept;
@@ -167,10 +177,18 @@ private:
 
     /** That factor for a sample without reduction while makeup and mix stand still. */
     float settledFactor() const noexcept;
+
+    /** The factor's parts while makeup and mix stand still: factor = linear gain · wet + dry. */
+    struct SettledMix
+    {
+        float wet, dry;
+    };
+    SettledMix settledMix() const noexcept;
     void outputPass (float* samples, int n) noexcept;
 
-    /** Factor and output together while makeup and mix stand still, eight samples at a time. */
-    void settledOutputPassFused (float* left, float* right, int n) noexcept;
+    /** Factor and output together from n gains in dB while makeup and mix stand still, eight samples at a
+        time. */
+    void settledOutputPassFused (const float* gain, float* left, float* right, int n) noexcept;
     void scalePass (float* samples, int n, float factor) noexcept;
 
     bool stateIsFinite() const noexcept;
