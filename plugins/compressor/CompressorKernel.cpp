@@ -1038,12 +1038,13 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     int i = 0;
     for (; i + 8 <= length; i += 8)
     {
-        if (i < inEights)
-            Step::levelsEight (levelLeft + i, levelRight + i, curve, *next, i);
+        // In this order the compiler keeps the most in registers (measured).
         if (i < pendingEights)
             output.apply (pendingGain + i, pending.left + i,
                           pending.right != nullptr ? pending.right + i : nullptr);
         Step::stepEight (lanes, level, power, gainDb, out, i);
+        if (i < inEights)
+            Step::levelsEight (levelLeft + i, levelRight + i, curve, *next, i);
     }
     for (; i + 4 <= length; i += 4)
         stepFour<Step> (lanes, level, power, gainDb, out, i);
