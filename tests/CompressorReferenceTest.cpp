@@ -31,6 +31,9 @@ std::vector<Settings> parameterSchedule()
     steps.push_back (s);
     s.threshold = -10.0, s.ratio = 2.5, s.release = 10.0, s.makeup = 0.0, s.scHpf = 20.0;
     steps.push_back (s);
+    // The attack between the fast envelope's release (20 ms) and the slow one's (60 ms).
+    s.threshold = -30.0, s.attack = 30.0, s.release = 20.0;
+    steps.push_back (s);
     return steps;
 }
 

@@ -639,10 +639,10 @@ struct FusedStep
         return lanes.state;
     }
 
+    /** One step; returns the lanes' states as they run, signs not restored (see gainPassFused). */
     QV_FMA_TARGET static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept
     {
-        advance (lanes, _mm_mul_ps (lanes.attackInput, x), _mm_mul_ps (lanes.releaseInput, x));
-        return _mm_mul_ps (lanes.state, lanes.signs);
+        return advance (lanes, _mm_mul_ps (lanes.attackInput, x), _mm_mul_ps (lanes.releaseInput, x));
     }
 
     template<typename Levels>
@@ -655,7 +655,8 @@ struct FusedStep
     /** Eight samples with the rearrangements done eight lanes wide: the inputs {a, P, D, D} of samples k
         and k + 4 share a 256-bit register, and so do their products with (1 − coefficient), computed
         ahead of the chain; the states of samples k and k + 4 are joined the same way and turned back
-        into one register per follower, samples 0 … 7 in order. */
+        into one register per follower, samples 0 … 7 in order. The states are stored as the lanes run
+        them; the gain pass restores their signs, off the chain. */
     QV_FMA_TARGET static inline void stepEight (EnvelopeLanes& lanes, const float* level, const float* power,
                                                 const float* gainDb, float* const* out, int i) noexcept
     {
@@ -688,11 +689,8 @@ struct FusedStep
         __m256 r[4];
         interleave (_mm256_unpacklo_ps (y04, y15), _mm256_unpackhi_ps (y04, y15),
                     _mm256_unpacklo_ps (y26, y37), _mm256_unpackhi_ps (y26, y37), r);
-        const __m256 signs = _mm256_set_m128 (lanes.signs, lanes.signs);
-        _mm256_store_ps (out[0] + i, _mm256_mul_ps (r[0], _mm256_permute_ps (signs, 0x00)));
-        _mm256_store_ps (out[1] + i, _mm256_mul_ps (r[1], _mm256_permute_ps (signs, 0x55)));
-        _mm256_store_ps (out[2] + i, _mm256_mul_ps (r[2], _mm256_permute_ps (signs, 0xaa)));
-        _mm256_store_ps (out[3] + i, _mm256_mul_ps (r[3], _mm256_permute_ps (signs, 0xff)));
+        for (int k = 0; k < 4; ++k)
+            _mm256_store_ps (out[k] + i, r[k]);
     }
 
     /** Per 128-bit half, from {a0 b0 a1 b1}, {a2 b2 a3 b3}, {c0 d0 c1 d1}, {c2 d2 c3 d3}: {a_k b_k c_k d_k}. */
@@ -1038,7 +1036,7 @@ CompressorKernel::envelopeLoop (const Levels& levels, int length, const float* n
     int i = 0;
     for (; i + 8 <= length; i += 8)
     {
-        // In this order the compiler keeps the most in registers (measured).
+        // This order measured fastest.
         if (i < pendingEights)
             output.apply (pendingGain + i, pending.left + i,
                           pending.right != nullptr ? pending.right + i : nullptr);
@@ -1146,21 +1144,26 @@ QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
     const __m256 powerFloor = _mm256_set1_ps (1.0e-12f), zero = _mm256_setzero_ps(),
                  one = _mm256_set1_ps (1.0f);
     const __m256 half = _mm256_set1_ps (0.5f), threeHalves = _mm256_set1_ps (1.5f);
-    const __m256 third = _mm256_set1_ps (1.0f / 3.0f);
+    // The envelope loop leaves the lanes' states as they run; their signs come back here (the peak's in the
+    // weight's scale).
+    const float* sign = laneCoefficients.sign;
+    const __m256 peakThird = _mm256_set1_ps (sign[0] / 3.0f), powerSign = _mm256_set1_ps (sign[1]);
+    const __m256 fastSign = _mm256_set1_ps (sign[2]), slowSign = _mm256_set1_ps (sign[3]);
     __m256i deepest = _mm256_setzero_si256(); // see gainPassPlain
 
     for (int i = 0; i < n; i += 8)
     {
-        const __m256 power = _mm256_max_ps (_mm256_load_ps (meanSquare + i), powerFloor);
+        const __m256 power =
+            _mm256_max_ps (_mm256_mul_ps (_mm256_load_ps (meanSquare + i), powerSign), powerFloor);
         const __m256 estimate = _mm256_rsqrt_ps (power);
         const __m256 halfPowerTimesEstimate = _mm256_mul_ps (_mm256_mul_ps (half, power), estimate);
         const __m256 inverseRms =
             _mm256_mul_ps (estimate, _mm256_fnmadd_ps (halfPowerTimesEstimate, estimate, threeHalves));
         const __m256 crest = _mm256_mul_ps (_mm256_load_ps (peak + i), inverseRms);
-        const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_fmsub_ps (crest, third, half), zero), one);
+        const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_fmsub_ps (crest, peakThird, half), zero), one);
 
-        const __m256 s = _mm256_load_ps (slow + i);
-        const __m256 g = _mm256_fmadd_ps (w, _mm256_sub_ps (_mm256_load_ps (fast + i), s), s);
+        const __m256 s = _mm256_mul_ps (_mm256_load_ps (slow + i), slowSign);
+        const __m256 g = _mm256_fmadd_ps (w, _mm256_fmsub_ps (_mm256_load_ps (fast + i), fastSign, s), s);
         _mm256_store_ps (gain + i, g);
 
         // Only a tile's last eight can reach past its end.
