@@ -43,7 +43,9 @@ void measureRest (const float* samples, int i, int n, float& peak, double& sum) 
 #if QV_FUSED_PATH
 /** Whole sixteens with eight lanes of the peak and sixteen of the sum, the rest one by one. The square of a
     float is exact in double precision, so adding it with a fused multiply-add gives the same sum as a
-    product and a sum, in one instruction. The lanes are folded together in registers. */
+    product and a sum, in one instruction. The conversions to double read their four samples from memory:
+    from a register each would also take a shuffle, on the unit the other shuffles of the signal path wait
+    for. The lanes are folded together in registers. */
 QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
@@ -55,10 +57,10 @@ QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
         const __m256 x = _mm256_loadu_ps (samples + i), z = _mm256_loadu_ps (samples + i + 8);
         peaks =
             _mm256_max_ps (peaks, _mm256_max_ps (_mm256_and_ps (x, magnitude), _mm256_and_ps (z, magnitude)));
-        const __m256d x0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (x));
-        const __m256d x1 = _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1));
-        const __m256d z0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (z));
-        const __m256d z1 = _mm256_cvtps_pd (_mm256_extractf128_ps (z, 1));
+        const __m256d x0 = _mm256_cvtps_pd (_mm_loadu_ps (samples + i));
+        const __m256d x1 = _mm256_cvtps_pd (_mm_loadu_ps (samples + i + 4));
+        const __m256d z0 = _mm256_cvtps_pd (_mm_loadu_ps (samples + i + 8));
+        const __m256d z1 = _mm256_cvtps_pd (_mm_loadu_ps (samples + i + 12));
         sums[0] = _mm256_fmadd_pd (x0, x0, sums[0]);
         sums[1] = _mm256_fmadd_pd (x1, x1, sums[1]);
         sums[2] = _mm256_fmadd_pd (z0, z0, sums[2]);

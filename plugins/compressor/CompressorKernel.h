@@ -139,8 +139,8 @@ private:
     float applyPass (float* left, float* right, int n, PendingOutput& pending) noexcept;
 
     /** The envelopes of this tile, and in the same loop, where `next` is given, the detector (settled filter
-        or none) and levels of the next tile: the envelopes are one long chain of dependent steps, and the
-        independent work of the next tile runs in its shadow. */
+        or none) and levels of the next tile, and the pending output of the previous one: the envelopes are
+        one long chain of dependent steps, and the independent work runs in its shadow. */
     void envelopePass (const Levels& levels, int length, const float* nextLeft, const float* nextRight,
                        int nextLength, Levels* next, const PendingOutput& pending) noexcept;
 
