@@ -1174,12 +1174,11 @@ QV_FMA_TARGET float CompressorKernel::gainPassFused (int n) noexcept
         deepest = _mm256_max_epu32 (deepest, bits);
     }
 
-    alignas (32) std::uint32_t lanes[8];
-    _mm256_store_si256 ((__m256i*) lanes, deepest);
-    const std::uint32_t deepestBits = *std::max_element (lanes, lanes + 8);
-    float minGainDb;
-    std::memcpy (&minGainDb, &deepestBits, sizeof (minGainDb));
-    return minGainDb;
+    // The lanes folded together in registers: halves, then pairs, then neighbours.
+    __m128i folded = _mm_max_epu32 (_mm256_castsi256_si128 (deepest), _mm256_extracti128_si256 (deepest, 1));
+    folded = _mm_max_epu32 (folded, _mm_shuffle_epi32 (folded, 0x4e));
+    folded = _mm_max_epu32 (folded, _mm_shuffle_epi32 (folded, 0xb1));
+    return _mm_cvtss_f32 (_mm_castsi128_ps (folded));
 }
 #endif
 
