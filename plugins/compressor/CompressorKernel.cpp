@@ -510,8 +510,8 @@ struct EnvelopeLanes
         , attackInput (load (c.attackInput))
         , releaseInput (load (c.releaseInput))
         , signs (load (c.sign))
+        , sign (c.sign)
     {
-        std::copy (c.sign, c.sign + 4, sign);
         state = mul (signs, quad (peak.getState(), rms.getState(), fast.getState(), slow.getState()));
     }
 
@@ -562,7 +562,7 @@ struct EnvelopeLanes
     }
 
     Quad state, attack, release, attackInput, releaseInput, signs;
-    float sign[4];
+    const float* sign; // the coefficients' signs, for save
 };
 
 /** Steps the lanes over four samples of the planar inputs at i and writes the planar outputs. */
@@ -1190,8 +1190,8 @@ CompressorKernel::SettledMix CompressorKernel::settledMix() const noexcept
 
 float CompressorKernel::settledFactor() const noexcept
 {
-    const float u = mixSmoother.getTargetValue();
-    return makeupSmoother.getTargetValue() * u + (1.0f - u);
+    const auto [wet, dry] = settledMix();
+    return wet + dry;
 }
 
 QV_VECTOR_PASS void CompressorKernel::factorPass (int n, bool hasGain, bool ramping) noexcept
@@ -1205,9 +1205,7 @@ QV_VECTOR_PASS void CompressorKernel::factorPass (int n, bool hasGain, bool ramp
     // exponential is skipped.
     if (!ramping)
     {
-        const float u = mixSmoother.getTargetValue();
-        const float wet = makeupSmoother.getTargetValue() * u;
-        const float dry = 1.0f - u;
+        const auto [wet, dry] = settledMix();
         for (int i = 0; i < n; ++i)
             factor[i] = linearGain (factor[i]) * wet + dry;
     }
