@@ -197,9 +197,12 @@ int ProcessorBase::getCurrentProgram()
     return 0;
 }
 void ProcessorBase::setCurrentProgram (int) {}
+// Hosts list the single program by name (a nameless entry shows as a blank line in their program
+// menus); it carries the product's default preset name. Host program lists never drive presets.
 const juce::String ProcessorBase::getProgramName (int)
 {
-    return {};
+    const auto& factory = presetManager.getFactoryPresets();
+    return factory.empty() ? juce::String ("Default") : factory.front().name;
 }
 void ProcessorBase::changeProgramName (int, const juce::String&) {}
 

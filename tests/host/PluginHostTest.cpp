@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The VST 3 interfaces a host reads programs through; their definitions come with JUCE's VST 3 host.
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 #include <cmath>
 #include <memory>
 #include <random>
@@ -97,6 +102,51 @@ protected:
     std::unique_ptr<LoadedPlugin> plugin;
 };
 
+/** The program names a VST 3 host finds in the plug-in's unit information, every list's in order: what
+    program menus and validators read. (JUCE's own host lists programs only behind a program-change
+    parameter, which a plug-in with a single program does not have.) */
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& instance)
+{
+    using namespace Steinberg;
+    juce::StringArray names;
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = static_cast<FUnknown*> (client.getIComponentPtr());
+        }
+        FUnknown* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    auto* component = visitor.component;
+
+    Vst::IUnitInfo* units = nullptr;
+    if (component == nullptr ||
+        component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != kResultOk ||
+        units == nullptr)
+        return names;
+
+    for (int32 i = 0; i < units->getProgramListCount(); ++i)
+    {
+        Vst::ProgramListInfo list{};
+        if (units->getProgramListInfo (i, list) != kResultOk)
+            continue;
+
+        for (int32 k = 0; k < list.programCount; ++k)
+        {
+            Vst::String128 name{};
+            if (units->getProgramName (list.id, k, name) != kResultOk)
+                names.add ("<no answer>");
+            else
+                names.add (juce::String (juce::CharPointer_UTF16 (
+                    reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+    units->release();
+    return names;
+}
+
 /** Lets the plug-in's and the host's asynchronous parameter updates arrive, as a DAW's idle loop does. */
 void settle()
 {
@@ -115,6 +165,14 @@ TEST_P (PluginHost, identity)
     EXPECT_EQ (instance().getLatencySamples(), 0);
     if (GetParam() == Format::vst3)
         EXPECT_EQ (plugin->description.category, "Fx|Dynamics");
+}
+
+// Hosts build their program menus from this list: one entry, and it has a name.
+TEST_P (PluginHost, oneNamedProgram)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "only the VST 3 publishes a program list";
+    EXPECT_EQ (vst3ProgramNames (instance()), juce::StringArray ("Default"));
 }
 
 TEST_P (PluginHost, nineParametersInHostOrderWithBypassLast)
