@@ -3,8 +3,9 @@
 # Debian's JUCE is built to use the system's zlib, libpng and libjpeg instead of its bundled copies,
 # and Debian has no MinGW builds of libpng and libjpeg. zlib comes from libz-mingw-w64-dev; libpng
 # and libjpeg are built here with the same toolchain from Debian's source tarballs, pinned by version
-# and checksum. The tarballs are kept in a cache folder outside the build tree, so a fresh build
-# tree does not fetch them again.
+# and checksum and fetched from the Debian archive this machine's apt configuration uses. The
+# tarballs are kept in a cache folder outside the build tree, so a fresh build tree does not fetch
+# them again.
 #
 # The Windows build holds the VST 3, the Standalone application, the unit tests, the host test and
 # the host-window tool; LV2, the benchmarks, the fuzzers, the renderer (the one user of FLAC and Ogg
@@ -22,9 +23,44 @@ else()
 endif()
 set(QV_DEPS_CACHE "${qv_default_deps_cache}" CACHE PATH "Folder that keeps the downloaded source tarballs")
 
-set(QV_DEBIAN_POOL "http://deb.debian.org/debian/pool/main" CACHE STRING "Debian archive pool the tarballs come from")
+set(QV_DEBIAN_ARCHIVE "" CACHE STRING
+    "Debian archive (the folder holding pool/) to fetch the tarballs from; empty: the Debian archives of this machine's apt configuration")
 
-# Fetches a tarball into the cache unless a copy with the right checksum is there already.
+# The Debian archives to fetch from: the one given, else those of this machine's apt configuration
+# that serve a binary or source index of "main", in apt's order. apt-get indextargets lists every
+# index apt-get update fetches, each with its archive and the origin its Release file names, so the
+# build uses whichever mirror the machine already uses and names none of its own.
+function(qv_debian_archives out_var)
+    if(NOT QV_DEBIAN_ARCHIVE STREQUAL "")
+        string(REGEX REPLACE "/+$" "" archive "${QV_DEBIAN_ARCHIVE}")
+        set(${out_var} "${archive}" PARENT_SCOPE)
+        return()
+    endif()
+
+    set(archives "")
+    find_program(QV_APT_GET apt-get)
+    if(QV_APT_GET)
+        execute_process(
+            COMMAND "${QV_APT_GET}" indextargets --format "$(REPO_URI)" "Origin: Debian" "Component: main"
+            OUTPUT_VARIABLE uris ERROR_QUIET RESULT_VARIABLE result)
+        if(result EQUAL 0)
+            string(REPLACE "\n" ";" uris "${uris}")
+            foreach(uri IN LISTS uris)
+                string(STRIP "${uri}" uri)
+                string(REGEX REPLACE "/+$" "" uri "${uri}")
+                # Only archives a plain download can reach (not cdrom:, mirror lists or tor+ methods).
+                if(uri MATCHES "^(https?|ftp|file)://")
+                    list(APPEND archives "${uri}")
+                endif()
+            endforeach()
+            list(REMOVE_DUPLICATES archives)
+        endif()
+    endif()
+    set(${out_var} "${archives}" PARENT_SCOPE)
+endfunction()
+
+# Fetches a tarball (its path below the archive's pool/main) into the cache unless a copy with the
+# right checksum is there already, trying the archives in turn.
 function(qv_fetch_tarball out_var path sha256)
     get_filename_component(name "${path}" NAME)
     set(file "${QV_DEPS_CACHE}/${name}")
@@ -36,21 +72,41 @@ function(qv_fetch_tarball out_var path sha256)
         endif()
         file(REMOVE "${file}")
     endif()
-    message(STATUS "Fetching ${QV_DEBIAN_POOL}/${path}")
-    file(DOWNLOAD "${QV_DEBIAN_POOL}/${path}" "${file}.part" STATUS status TIMEOUT 120)
-    list(GET status 0 code)
-    if(code EQUAL 0)
-        file(SHA256 "${file}.part" actual)
-    endif()
-    if(NOT code EQUAL 0 OR NOT actual STREQUAL sha256)
-        file(REMOVE "${file}.part")
+
+    string(CONCAT advice "Put a copy into ${QV_DEPS_CACHE} or give a reachable Debian archive with "
+                         "-DQV_DEBIAN_ARCHIVE=<archive URI>.")
+    qv_debian_archives(archives)
+    if(NOT archives)
         message(FATAL_ERROR
-            "The Windows build needs ${name} (SHA-256 ${sha256}) and could not fetch it from "
-            "${QV_DEBIAN_POOL}/${path} (${status}). Put a copy into ${QV_DEPS_CACHE} or point "
-            "-DQV_DEBIAN_POOL at a reachable Debian mirror.")
+            "The Windows build needs ${name} (SHA-256 ${sha256}) and found no archive to fetch it "
+            "from: this machine's apt configuration names no Debian archive with a \"main\" component "
+            "(apt-get indextargets lists none; after adding one to the apt sources, run apt-get update). "
+            "${advice}")
     endif()
-    file(RENAME "${file}.part" "${file}")
-    set(${out_var} "${file}" PARENT_SCOPE)
+
+    set(failures "")
+    foreach(archive IN LISTS archives)
+        set(url "${archive}/pool/main/${path}")
+        message(STATUS "Fetching ${url}")
+        file(DOWNLOAD "${url}" "${file}.part" STATUS status TIMEOUT 120)
+        list(GET status 0 code)
+        list(GET status 1 reason)
+        if(code EQUAL 0)
+            file(SHA256 "${file}.part" actual)
+            if(actual STREQUAL sha256)
+                file(RENAME "${file}.part" "${file}")
+                set(${out_var} "${file}" PARENT_SCOPE)
+                return()
+            endif()
+            set(reason "its SHA-256 is ${actual}")
+        endif()
+        file(REMOVE "${file}.part")
+        string(APPEND failures "\n  ${url}: ${reason}")
+    endforeach()
+
+    message(FATAL_ERROR
+        "The Windows build needs ${name} (SHA-256 ${sha256}) and could not fetch it:${failures}\n"
+        "${advice}")
 endfunction()
 
 # zlib: Debian's static MinGW library, so the plug-in carries no zlib DLL.

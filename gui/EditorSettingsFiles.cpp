@@ -127,17 +127,67 @@ std::optional<juce::String> EditorSettingsFiles::readSmallTextFile (const juce::
         return std::nullopt;
 #endif
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
+    return decodeText (static_cast<const unsigned char*> (bytes.getData()), bytes.getSize());
+}
+
+std::optional<juce::String> EditorSettingsFiles::decodeText (const unsigned char* data, size_t size)
+{
+    // Text editors mark the encoding with a byte-order mark: "UTF-8 with BOM", or UTF-16 (which
+    // some editors call "Unicode") in either byte order. One mark is skipped; it is not text.
+    if (size >= 2 && data[0] == 0xff && data[1] == 0xfe)
+        return decodeUtf16 (data + 2, size - 2, false);
+    if (size >= 2 && data[0] == 0xfe && data[1] == 0xff)
+        return decodeUtf16 (data + 2, size - 2, true);
+    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+        data += 3, size -= 3;
+
     if (size == 0)
         return juce::String();
 
-    // Text with zero bytes or broken UTF-8 is not something this program wrote.
-    if (std::memchr (data, 0, (size_t) size) != nullptr ||
-        !juce::CharPointer_UTF8::isValidString (data, size))
+    // Text with zero bytes or broken UTF-8 is not something this program or a text editor wrote.
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (std::memchr (text, 0, size) != nullptr || !juce::CharPointer_UTF8::isValidString (text, (int) size))
         return std::nullopt;
 
-    return juce::String::fromUTF8 (data, size);
+    return juce::String::fromUTF8 (text, (int) size);
+}
+
+std::optional<juce::String> EditorSettingsFiles::decodeUtf16 (const unsigned char* data, size_t size,
+                                                              bool bigEndian)
+{
+    // Whole code units only (of a small file); no zero characters and no surrogate without its partner.
+    if (size % 2 != 0 || size > (size_t) maxFileBytes)
+        return std::nullopt;
+
+    const auto unitAt = [data, bigEndian] (size_t index) -> juce::juce_wchar
+    {
+        const auto first = (juce::juce_wchar) data[2 * index],
+                   second = (juce::juce_wchar) data[2 * index + 1];
+        return bigEndian ? (first << 8) | second : (second << 8) | first;
+    };
+
+    const auto units = size / 2;
+    juce::juce_wchar characters[maxFileBytes / 2 + 1]{};
+    size_t count = 0;
+
+    for (size_t i = 0; i < units; ++i)
+    {
+        auto c = unitAt (i);
+        if (c == 0 || (c >= 0xdc00 && c <= 0xdfff))
+            return std::nullopt;
+
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            const auto low = i + 1 < units ? unitAt (++i) : 0;
+            if (low < 0xdc00 || low > 0xdfff)
+                return std::nullopt;
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+        }
+
+        characters[count++] = c;
+    }
+
+    return juce::String (juce::CharPointer_UTF32 (characters), count);
 }
 
 std::optional<double> EditorSettingsFiles::parseNumber (const juce::String& text)

@@ -48,10 +48,14 @@ public:
     static bool writeScale (const juce::File& scaleFile, float scale);
     static bool writeLanguage (const juce::File& languageFile, i18n::Lang lang);
 
-    /** The whole text of a small regular file; nothing for a missing, special or oversized file. */
+    /** The whole text of a small regular file, in UTF-8 with or without a byte-order mark or in
+        UTF-16 with one; nothing for a missing, special or oversized file or for bytes that are not
+        such text. */
     static std::optional<juce::String> readSmallTextFile (const juce::File& file);
 
 private:
+    static std::optional<juce::String> decodeText (const unsigned char* data, size_t size);
+    static std::optional<juce::String> decodeUtf16 (const unsigned char* data, size_t size, bool bigEndian);
     static bool isSmallRegularFile (const juce::File& file);
     static bool writeText (const juce::File& file, const juce::String& text);
     static std::optional<double> parseNumber (const juce::String& text);

@@ -3,9 +3,9 @@
 namespace qv::plugins::qvcompressor
 {
 
-void BypassCrossfader::prepare (double sampleRate, int maxBlockSize, double rampSeconds)
+void BypassCrossfader::prepare (double sampleRate, int maxBlockSize, double rampLengthSeconds)
 {
-    fade.reset (sampleRate, rampSeconds);
+    fade.reset (sampleRate, rampLengthSeconds);
     fade.setCurrentAndTargetValue (1.0f);
     copy.setSize (2, juce::jmax (1, maxBlockSize), false, true, false);
     active = false;

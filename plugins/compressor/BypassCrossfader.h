@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignalConstants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace qv::plugins::qvcompressor
@@ -11,7 +13,7 @@ class BypassCrossfader
 {
 public:
     /** Sizes the copy buffer and restarts at "processed" with no ramp running. Allocates. */
-    void prepare (double sampleRate, int maxBlockSize, double rampSeconds = 0.03);
+    void prepare (double sampleRate, int maxBlockSize, double rampLengthSeconds = rampSeconds);
 
     /** Sets the fade's target for this block and keeps a copy of the input if the block will need it.
         Call before the block is processed. */

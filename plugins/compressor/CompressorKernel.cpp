@@ -3,6 +3,7 @@
 #include "CrestFactor.h"
 #include "FastMath.h"
 #include "FusedPath.h"
+#include "SignalConstants.h"
 #include "VectorPass.h"
 #include "WideMath.h"
 
@@ -25,8 +26,6 @@ namespace qv::plugins::qvcompressor
 namespace
 {
 constexpr float levelFloorDb = -120.0f;
-constexpr float silentGainDb = -100.0f; // at or below this a gain is taken as 0
-constexpr double rampSeconds = 0.03;
 
 /** The output stays finite even where makeup pushes a huge finite sample past the float range: an infinity
     becomes the largest float of its sign (and so would a NaN). Done on the bit pattern with two integer

@@ -1,6 +1,7 @@
 #include "Definition.h"
 
 #include "../../core/ParameterFactory.h"
+#include "ParameterIds.h"
 
 namespace qv::plugins::qvcompressor
 {
@@ -22,23 +23,25 @@ core::ProcessorConfig Definition::makeConfig()
 
 const juce::StringArray& Definition::parameterIds()
 {
-    static const juce::StringArray ids{"threshold", "ratio",      "attack", "release",
-                                       "makeup",    "autoMakeup", "mix",    "scHpf"};
+    namespace id = ParameterIds;
+    static const juce::StringArray ids{id::threshold, id::ratio,      id::attack, id::release,
+                                       id::makeup,    id::autoMakeup, id::mix,    id::scHpf};
     return ids;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout Definition::makeParameterLayout()
 {
+    namespace id = ParameterIds;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (ParameterFactory::makeDb ("threshold", 1, "Threshold", -60.0f, 0.0f, -18.0f),
-                ParameterFactory::makeRatio ("ratio", 1, "Ratio", 1.0f, 20.0f, 4.0f, 4.0f),
-                ParameterFactory::makeMs ("attack", 1, "Attack", 0.1f, 100.0f, 10.0f, 10.0f),
-                ParameterFactory::makeMs ("release", 1, "Release", 10.0f, 1000.0f, 150.0f, 150.0f),
-                ParameterFactory::makeDb ("makeup", 1, "Makeup", 0.0f, 24.0f, 0.0f),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID ("autoMakeup", 1),
+    layout.add (ParameterFactory::makeDb (id::threshold, 1, "Threshold", -60.0f, 0.0f, -18.0f),
+                ParameterFactory::makeRatio (id::ratio, 1, "Ratio", 1.0f, 20.0f, 4.0f, 4.0f),
+                ParameterFactory::makeMs (id::attack, 1, "Attack", 0.1f, 100.0f, 10.0f, 10.0f),
+                ParameterFactory::makeMs (id::release, 1, "Release", 10.0f, 1000.0f, 150.0f, 150.0f),
+                ParameterFactory::makeDb (id::makeup, 1, "Makeup", 0.0f, 24.0f, 0.0f),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID (id::autoMakeup, 1),
                                                             "Auto Makeup", false),
-                ParameterFactory::makePercent ("mix", 1, "Mix", 100.0f),
-                ParameterFactory::makeHz ("scHpf", 1, "SC Filter", 20.0f, 500.0f, 20.0f, "off"));
+                ParameterFactory::makePercent (id::mix, 1, "Mix", 100.0f),
+                ParameterFactory::makeHz (id::scHpf, 1, "SC Filter", 20.0f, 500.0f, 20.0f, "off"));
     return layout;
 }
 

@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include "ParameterIds.h"
 #include "Processor.h"
 #include "TransferCurve.h"
 
@@ -22,22 +23,24 @@ struct KnobRow
     const char* tooltip; // translation key; the German text
 };
 
+namespace id = ParameterIds;
+
 // In stacking order; each knob sits at the layout's knob record of the same id.
 constexpr KnobRow knobRows[] = {
-    {"threshold", "threshold", "threshold: ab hier wird komprimiert, -60 bis 0 dB"},
-    {"ratio", "ratio", "ratio: kompressionsverhaeltnis 1:1 bis 20:1"},
-    {"makeup", "makeup", "makeup: pegelausgleich 0-24 dB"},
-    {"attack", "attack", "attack: ansprechzeit 0.1-100 ms"},
-    {"release", "release", "release: erholzeit 10-1000 ms"},
-    {"scHpf", "sc filter", "sc filter: sidechain-hochpass im detektor 20-500 Hz, 20 = aus"},
+    {id::threshold, "threshold", "threshold: ab hier wird komprimiert, -60 bis 0 dB"},
+    {id::ratio, "ratio", "ratio: kompressionsverhaeltnis 1:1 bis 20:1"},
+    {id::makeup, "makeup", "makeup: pegelausgleich 0-24 dB"},
+    {id::attack, "attack", "attack: ansprechzeit 0.1-100 ms"},
+    {id::release, "release", "release: erholzeit 10-1000 ms"},
+    {id::scHpf, "sc filter", "sc filter: sidechain-hochpass im detektor 20-500 Hz, 20 = aus"},
 };
 } // namespace
 
 Editor::Editor (Processor& p)
     : gui::EditorShell (p, gui::Theme(), baseWidth, baseHeight)
     , front (*this, p, gui::porzellan::Front::Data())
-    , thresholdValue (rawValueOrZero (p, "threshold"))
-    , ratioValue (rawValueOrZero (p, "ratio"))
+    , thresholdValue (rawValueOrZero (p, id::threshold))
+    , ratioValue (rawValueOrZero (p, id::ratio))
 {
     const auto* threshold = thresholdValue;
     const auto* ratio = ratioValue;
@@ -55,8 +58,8 @@ Editor::Editor (Processor& p)
     for (const auto& row : knobRows)
         front.addKnob (row.paramId, row.label, row.tooltip, {});
 
-    front.addFooterToggle ("autoMakeup", "auto makeup: pegelausgleich automatisch");
-    front.addValueChip ("mix", "mix: parallel-compression 0-100 %");
+    front.addFooterToggle (id::autoMakeup, "auto makeup: pegelausgleich automatisch");
+    front.addValueChip (id::mix, "mix: parallel-compression 0-100 %");
 }
 
 Editor::~Editor() = default;

@@ -1,8 +1,9 @@
 #include "Processor.h"
 
 #include "Definition.h"
-
 #include "Editor.h"
+#include "ParameterIds.h"
+#include "SignalConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,24 +11,18 @@
 namespace qv::plugins::qvcompressor
 {
 
-namespace
-{
-constexpr float silentGainDb = -100.0f; // makeup at or below this is silence
-constexpr double rampSeconds = 0.03;
-} // namespace
-
 Processor::Processor()
     : core::ProcessorBase (Definition::makeConfig(), Definition::makeParameterLayout(),
                            Definition::makeFactoryPresets(), {})
 {
-    threshold = rawValue ("threshold");
-    ratio = rawValue ("ratio");
-    attack = rawValue ("attack");
-    release = rawValue ("release");
-    makeup = rawValue ("makeup");
-    autoMakeup = rawValue ("autoMakeup");
-    mix = rawValue ("mix");
-    scHpf = rawValue ("scHpf");
+    threshold = rawValue (ParameterIds::threshold);
+    ratio = rawValue (ParameterIds::ratio);
+    attack = rawValue (ParameterIds::attack);
+    release = rawValue (ParameterIds::release);
+    makeup = rawValue (ParameterIds::makeup);
+    autoMakeup = rawValue (ParameterIds::autoMakeup);
+    mix = rawValue (ParameterIds::mix);
+    scHpf = rawValue (ParameterIds::scHpf);
 }
 
 Processor::~Processor() = default;

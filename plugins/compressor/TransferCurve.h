@@ -1,28 +1,27 @@
 #pragma once
 
-#include <algorithm>
+#include "GainComputer.h"
 
 namespace qv::plugins::qvcompressor
 {
 
-/** The static characteristic the editor draws: output level in dB for an input level in dB, with the
-    signal path's 6 dB quadratic knee centred on the threshold. Ratios below 1 (or not a number) count
-    as 1, which gives the identity line; so does a threshold that is not a number. */
+/** The static characteristic the editor draws: output level in dB for an input level in dB. It is the
+    signal path's own gain computer with its fixed 6 dB knee, set up from the threshold and ratio the
+    way the signal path sets it up, so the drawing and the sound cannot drift apart. Ratios below 1 (or
+    not a number) count as 1, which gives the identity line; so does a threshold that is not a number. */
 inline float transferCurveDb (float inputDb, float thresholdDb, float ratio) noexcept
 {
-    constexpr float kneeDb = 6.0f;
+    constexpr float kneeDb = GainComputer::defaultKneeDb;
 
-    const float over = inputDb - thresholdDb;
-    const float slope = 1.0f / (ratio >= 1.0f ? ratio : 1.0f) - 1.0f;
-
-    if (!(2.0f * over > -kneeDb)) // also a threshold that is not a number: no compression
+    // Below the knee, and for a level or threshold that is not a number: no compression.
+    if (!(2.0f * (inputDb - thresholdDb) > -kneeDb))
         return inputDb;
 
-    if (2.0f * over >= kneeDb)
-        return inputDb + over * slope;
-
-    const float inKnee = over + kneeDb * 0.5f;
-    return inputDb + slope * inKnee * inKnee / (2.0f * kneeDb);
+    GainComputer curve;
+    curve.setKneeWidth (kneeDb);
+    curve.setThreshold (thresholdDb);
+    curve.setRatio (ratio);
+    return inputDb + curve.computeGainDb (inputDb);
 }
 
 } // namespace qv::plugins::qvcompressor

@@ -86,10 +86,11 @@ function(qv_fuzz_make_dictionaries source_dir binary_dir)
     qv_fuzz_dictionary("${binary_dir}/preset.dict" ${preset_tokens})
     qv_fuzz_append_raw("${binary_dir}/preset.dict" "\\xEF\\xBB\\xBF")
 
-    # Settings files: the language codes and scales as written.
+    # Settings files: the language codes and scales as written, the byte-order marks of UTF-8 and of
+    # UTF-16 in both orders, a zero byte and the two halves of a high surrogate.
     qv_fuzz_dictionary("${binary_dir}/settings.dict" "de" "tr" "en" "0.7500" "1.0000" "2.0000" "0.74" "2.01"
         "\r\n" "\n" " " ${QV_FUZZ_NUMBER_FORMS})
-    qv_fuzz_append_raw("${binary_dir}/settings.dict" "\\xEF\\xBB\\xBF")
+    qv_fuzz_append_raw("${binary_dir}/settings.dict" "\\xEF\\xBB\\xBF" "\\xFF\\xFE" "\\xFE\\xFF" "\\x00" "\\xD8\\x3D" "\\x3D\\xD8")
 
     # Typed values: every unit and word the parameters show, the signs and separators a user types.
     qv_fuzz_dictionary("${binary_dir}/valuechip.dict" "dB" " dB" "ms" " ms" "s" "Hz" " Hz" "kHz" "k" "K" ":1"

@@ -111,6 +111,29 @@ int textSeeds (const juce::File& folder, const juce::StringArray& texts)
     return texts.size();
 }
 
+/** The texts as a text editor saves them in UTF-16 with a byte-order mark, in both byte orders. */
+int utf16Seeds (const juce::File& folder, const juce::StringArray& texts)
+{
+    for (const bool bigEndian : {false, true})
+        for (int i = 0; i < texts.size(); ++i)
+        {
+            juce::MemoryOutputStream out;
+            const auto unit = [&out, bigEndian] (juce::juce_wchar u)
+            {
+                const char first = (char) (u & 0xff), second = (char) ((u >> 8) & 0xff);
+                out.writeByte (bigEndian ? second : first);
+                out.writeByte (bigEndian ? first : second);
+            };
+
+            unit (0xfeff);
+            for (auto p = texts[i].getCharPointer(); !p.isEmpty();)
+                unit (p.getAndAdvance()); // the seeds stay within the first 65536 characters
+            write (folder, (bigEndian ? "utf16be-" : "utf16le-") + juce::String (i) + ".txt", out.getData(),
+                   out.getDataSize());
+        }
+    return 2 * texts.size();
+}
+
 /** A few hundred samples of a sine in every basic format and a few sample formats. */
 int audioSeeds (const juce::File& folder)
 {
@@ -174,6 +197,7 @@ int main (int argc, char** argv)
                                                    juce::String::fromUTF8 ("\xEF\xBB\xBF"
                                                                            "de"),
                                                    "t", ""}),
+        utf16Seeds (out.getChildFile ("settings"), {"de", "tr\r\n", "1.2500", "0.7500\n"}),
         textSeeds (out.getChildFile ("valuechip"), {"-18",
                                                     "-18.0 dB",
                                                     minus + "12,5 dB",

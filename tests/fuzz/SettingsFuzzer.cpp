@@ -1,4 +1,5 @@
-// Bytes as the editor's scale file and as its language file, read as the editor opens.
+// Bytes as the editor's scale file and as its language file, read as the editor opens: plain UTF-8,
+// UTF-8 after a byte-order mark or UTF-16 after one, or refused.
 #include "FuzzEnvironment.h"
 
 #include "gui/EditorSettingsFiles.h"
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (!std::isfinite (scale) || scale < Files::minScale || scale > Files::maxScale)
             std::abort();
     }
+
+    // Whatever the encoding, a text never holds more characters than the file had bytes.
+    if (const auto text = Files::readSmallTextFile (file); text && text->length() > (int) size)
+        std::abort();
 
     const auto lang = Files::readLanguage (file);
     if (lang != qv::gui::i18n::Lang::english && lang != qv::gui::i18n::Lang::german &&
