@@ -175,8 +175,8 @@ set_target_properties(qv_windows_jpeg PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${qv_deps_prefix}/include")
 add_dependencies(qv_windows_jpeg qv_libjpeg)
 
-# JUCE's modules are compiled inside each target that uses them, so the libraries go onto the
-# modules themselves and reach every plug-in, test and tool that needs them.
+# The libraries go onto the modules themselves, so qv_juce, which compiles the modules, and every
+# plug-in, test and tool that links it get them.
 target_link_libraries(juce_core INTERFACE qv_windows_zlib)
 target_link_libraries(juce_graphics INTERFACE qv_windows_png qv_windows_jpeg)
 target_compile_options(juce_graphics INTERFACE -include "${CMAKE_CURRENT_LIST_DIR}/mingw/JpegBoolean.h")
