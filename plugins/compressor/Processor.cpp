@@ -16,9 +16,11 @@ constexpr float silentGainDb = -100.0f; // makeup at or below this is silence
 constexpr double rampSeconds = 0.03;
 } // namespace
 
-Processor::Processor()
+Processor::Processor (VectorPath path)
     : core::ProcessorBase (Definition::makeConfig(), Definition::makeParameterLayout(),
                            Definition::makeFactoryPresets(), {})
+    , vectorPath (runnableVectorPath (path))
+    , kernel (vectorPath)
 {
     threshold = rawValue ("threshold");
     ratio = rawValue ("ratio");
@@ -97,7 +99,7 @@ void Processor::processDsp (juce::AudioBuffer<float>& buffer)
 
     BlockLevels output[2];
     for (int ch = 0; ch < numChannels; ++ch)
-        output[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+        output[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
     publishLevels (meterFeed.output, output, numChannels);
 
     bypassCrossfader.endBlock (buffer, numChannels);
@@ -112,13 +114,13 @@ void Processor::takeInput (juce::AudioBuffer<float>& buffer, int numChannels) no
     BlockLevels input[2];
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+        input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
 
         // The measurement finds a NaN or infinity for free; only then is the channel rewritten.
         if (!input[ch].finite)
         {
             BlockLevels::silenceNonFinite (buffer.getWritePointer (ch), n);
-            input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+            input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
         }
     }
     publishLevels (meterFeed.input, input, numChannels);
