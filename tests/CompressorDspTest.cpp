@@ -8,6 +8,8 @@
 #include "plugins/compressor/SvfFilter.h"
 #include "plugins/compressor/WideMath.h"
 
+#include "VectorPathTest.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -383,7 +385,14 @@ TEST (DetectorFilter, cutoffIsLimitedToTheUsableRange)
 }
 
 //==============================================================================
-TEST (BlockLevels, peakAndRmsOfEveryLengthAndNonFiniteSamplesAnywhere)
+namespace
+{
+class BlockLevelsPaths : public qv::test::OnEachVectorPath
+{
+};
+} // namespace
+
+TEST_P (BlockLevelsPaths, peakAndRmsOfEveryLengthAndNonFiniteSamplesAnywhere)
 {
     std::vector<float> samples (1000);
     juce::Random random (7);
@@ -400,7 +409,7 @@ TEST (BlockLevels, peakAndRmsOfEveryLengthAndNonFiniteSamplesAnywhere)
             sum += (double) samples[(size_t) i] * samples[(size_t) i];
             peak = std::max (peak, std::abs (samples[(size_t) i]));
         }
-        const auto levels = BlockLevels::measure (samples.data(), n);
+        const auto levels = BlockLevels::measure (samples.data(), n, path());
         EXPECT_TRUE (levels.finite) << n;
         EXPECT_EQ (levels.peak, peak) << n;
         EXPECT_NEAR (levels.rms, std::sqrt (sum / n), 1.0e-6 * std::sqrt (sum / n)) << n;
@@ -414,9 +423,12 @@ TEST (BlockLevels, peakAndRmsOfEveryLengthAndNonFiniteSamplesAnywhere)
         {
             auto broken = samples;
             broken[(size_t) position] = bad;
-            EXPECT_FALSE (BlockLevels::measure (broken.data(), 100).finite) << bad << " at " << position;
+            EXPECT_FALSE (BlockLevels::measure (broken.data(), 100, path()).finite)
+                << bad << " at " << position;
         }
 }
+
+QV_ON_EACH_VECTOR_PATH (BlockLevelsPaths);
 
 TEST (BypassCrossfader, restingOnProcessedTouchesNothing)
 {

@@ -1,5 +1,7 @@
 #include "CompressorTestSupport.h"
+#include "VectorPathTest.h"
 
+#include "plugins/compressor/BlockLevels.h"
 #include "plugins/compressor/CompressorKernel.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <cstring>
 
 using namespace qv::test::compressor;
+using qv::plugins::qvcompressor::BlockLevels;
 using qv::plugins::qvcompressor::CompressorKernel;
+using qv::plugins::qvcompressor::VectorPath;
 
 namespace
 {
@@ -24,10 +28,14 @@ CompressorKernel::Settings kernelSettings (const Settings& s)
     k.detectorHighPassHz = (float) s.scHpf;
     return k;
 }
+
+class CompressorKernelPaths : public qv::test::OnEachVectorPath
+{
+};
 } // namespace
 
-// The kernel alone, on plain arrays and without a host, gives the samples of the plug-in.
-TEST (CompressorKernel, isTheWholeSignalPathWithoutAHost)
+// The kernel alone, on plain arrays and without a host, gives the samples of the plug-in on the same path.
+TEST_P (CompressorKernelPaths, isTheWholeSignalPathWithoutAHost)
 {
     Settings a;
     a.threshold = -35.0, a.ratio = 6.0, a.attack = 2.0, a.release = 90.0, a.makeup = 5.0, a.mix = 80.0,
@@ -39,12 +47,12 @@ TEST (CompressorKernel, isTheWholeSignalPathWithoutAHost)
     {
         constexpr double rate = 44100.0;
         constexpr int block = 200;
-        qv::plugins::qvcompressor::Processor processor;
+        qv::plugins::qvcompressor::Processor processor (path());
         processor.setPlayConfigDetails (channels, channels, rate, block);
         auto held = applySettings (processor, a);
         processor.prepareToPlay (rate, block);
 
-        CompressorKernel kernel;
+        CompressorKernel kernel (path());
         kernel.prepare (rate, kernelSettings (held));
 
         auto viaPlugin = makeMixedSignal (rate, 1.0, 3);
@@ -70,4 +78,37 @@ TEST (CompressorKernel, isTheWholeSignalPathWithoutAHost)
                        0)
                 << channels << " channel(s)";
     }
+}
+
+QV_ON_EACH_VECTOR_PATH (CompressorKernelPaths);
+
+// Asking for the wide loops where the processor lacks them runs the narrow ones, sample for sample, and the
+// meters measure with the narrow loop (only a processor without AVX2 shows the difference).
+TEST (CompressorKernel, aWidePathRequestRunsWhereverThePathCan)
+{
+    const auto runnable = qv::plugins::qvcompressor::runnableVectorPath (VectorPath::wide);
+    constexpr double rate = 48000.0;
+    Settings s;
+    s.threshold = -30.0, s.ratio = 8.0, s.attack = 1.0, s.scHpf = 150.0, s.mix = 70.0;
+
+    const auto input = makeMixedSignal (rate, 0.5, 5);
+    auto asked = input, given = input;
+    CompressorKernel askedKernel (VectorPath::wide), givenKernel (runnable);
+    askedKernel.prepare (rate, kernelSettings (s));
+    givenKernel.prepare (rate, kernelSettings (s));
+    EXPECT_EQ (askedKernel.getVectorPath(), runnable);
+
+    const int n = input.getNumSamples();
+    askedKernel.process (asked.getWritePointer (0), asked.getWritePointer (1), n);
+    givenKernel.process (given.getWritePointer (0), given.getWritePointer (1), n);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (
+            std::memcmp (asked.getReadPointer (ch), given.getReadPointer (ch), sizeof (float) * (size_t) n),
+            0)
+            << "channel " << ch;
+
+    const auto askedLevels = BlockLevels::measure (input.getReadPointer (0), n, VectorPath::wide);
+    const auto givenLevels = BlockLevels::measure (input.getReadPointer (0), n, runnable);
+    EXPECT_EQ (askedLevels.peak, givenLevels.peak);
+    EXPECT_EQ (askedLevels.rms, givenLevels.rms);
 }

@@ -1,9 +1,11 @@
 #include "CompressorTestSupport.h"
+#include "VectorPathTest.h"
 
 #include <gtest/gtest.h>
 
 using namespace qv::test::compressor;
 using qv::plugins::qvcompressor::Processor;
+using qv::plugins::qvcompressor::VectorPath;
 
 namespace
 {
@@ -55,14 +57,14 @@ struct Case
     int preparedBlock, hostBlock, channels;
 };
 
-Deviation runAgainstReference (const Case& c)
+Deviation runAgainstReference (const Case& c, VectorPath path)
 {
     constexpr int changeEvery = 8000;
     const auto schedule = parameterSchedule();
     const auto input = makeMixedSignal (c.sampleRate, 3.0, 7);
     const int n = input.getNumSamples();
 
-    Processor processor;
+    Processor processor (path);
     processor.setPlayConfigDetails (c.channels, c.channels, c.sampleRate, c.preparedBlock);
     auto settings = applySettings (processor, schedule[0]);
     processor.prepareToPlay (c.sampleRate, c.preparedBlock);
@@ -118,6 +120,10 @@ Deviation runAgainstReference (const Case& c)
     }
     return d;
 }
+
+class CompressorReference : public qv::test::OnEachVectorPath
+{
+};
 } // namespace
 
 // The plug-in runs in single precision with fast logarithm and exponential; the model in double
@@ -126,7 +132,7 @@ Deviation runAgainstReference (const Case& c)
 // (1 − c ≈ 5e-6) is rounded to a float spacing of 6e-8, about 1 % of its time constant, and the state
 // update stops moving once (1 − c)·|state − target| drops below half a float step. The fast log/exp
 // add about 1e-6 relative. Measured here: below 0.002 dB; the level resolution of the ear is ~0.2 dB.
-TEST (CompressorReference, matchesTheDoublePrecisionModel)
+TEST_P (CompressorReference, matchesTheDoublePrecisionModel)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
@@ -138,15 +144,19 @@ TEST (CompressorReference, matchesTheDoublePrecisionModel)
             for (const int channels : {2, 1})
             {
                 const Case c{rate, blocks.first, blocks.second, channels};
-                const auto d = runAgainstReference (c);
+                const auto d = runAgainstReference (c, path());
                 EXPECT_LE (d.worstShare, 1.0)
                     << "rate " << rate << ", prepared " << blocks.first << ", host block " << blocks.second
                     << ", channels " << channels << ": sample " << d.where;
                 EXPECT_LE (d.worstGainDb, 0.01);
-                std::printf ("[ reference ] %6.0f Hz  block %4d/%4d  %d ch  worst %.2f of the tolerance, "
-                             "gain error %.4f dB\n",
-                             rate, blocks.first, blocks.second, channels, d.worstShare, d.worstGainDb);
+                std::printf (
+                    "[ reference ] %-6s %6.0f Hz  block %4d/%4d  %d ch  worst %.2f of the tolerance, "
+                    "gain error %.4f dB\n",
+                    nameOf (path()).c_str(), rate, blocks.first, blocks.second, channels, d.worstShare,
+                    d.worstGainDb);
             }
         }
     }
 }
+
+QV_ON_EACH_VECTOR_PATH (CompressorReference);

@@ -14,6 +14,7 @@ packages=(
     x42-plugins # other LV2 plug-ins beside ours: the host test must find its own by URI
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest # Windows build
     wine wine64 # runs the Windows build's tests
+    qemu-user # runs the signal path on an emulated processor without AVX
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything the tests need and runs the whole test suite:
-#   1. the release build with every unit, host and tool test;
+#   1. the release build with every unit, host and tool test, then the signal path's tests and a render
+#      on an emulated baseline x86-64 processor without AVX (tools/baseline-cpu-check.sh);
 #   2. the Windows build (MinGW-w64) with its unit tests, host test and an editor screenshot under Wine;
 #   3. the unit tests and the fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer (clang);
 #   4. the unit tests, the concurrency stress test among them, under ThreadSanitizer (clang).
@@ -23,6 +24,7 @@ echo "=== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 headless ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+bash tools/baseline-cpu-check.sh build
 
 [ "${QV_QUICK:-0}" = "1" ] && exit 0
 

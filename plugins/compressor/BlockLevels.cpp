@@ -82,12 +82,13 @@ QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 #endif
 } // namespace
 
-BlockLevels BlockLevels::measure (const float* samples, int n) noexcept
+BlockLevels BlockLevels::measure (const float* samples, int n, VectorPath path) noexcept
 {
 #if QV_FUSED_PATH
-    if (processorHasFusedPath)
+    if (path == VectorPath::wide && processorHasFusedPath)
         return measureWide (samples, n);
 #endif
+    (void) path;
     // Independent accumulators, so neither the maximum nor the sum waits on its previous step:
     // four lanes of the peak, eight of the sum of squares (double precision).
     double sum = 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorPath.h"
+
 namespace qv::plugins::qvcompressor
 {
 
@@ -10,9 +12,10 @@ struct BlockLevels
     float rms = 0.0f;  // root of the mean square, summed in double precision
     bool finite = true;
 
-    /** One streaming pass over n > 0 samples. A NaN or an infinity makes `finite` false; peak and rms
-        are then not meaningful. */
-    static BlockLevels measure (const float* samples, int n) noexcept;
+    /** One streaming pass over n > 0 samples, with the loop of the given path where the processor runs it
+        (else the narrow one). A NaN or an infinity makes `finite` false; peak and rms are then not
+        meaningful. */
+    static BlockLevels measure (const float* samples, int n, VectorPath path = bestVectorPath()) noexcept;
 
     /** Replaces every NaN and infinity by 0; returns how many were replaced. */
     static int silenceNonFinite (float* samples, int n) noexcept;

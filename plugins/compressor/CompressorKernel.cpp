@@ -761,17 +761,14 @@ void CompressorKernel::HighPassBlocks::build (const SvfFilter::StateSpace& m) no
     eight.build (m);
 }
 
-CompressorKernel::CompressorKernel()
+CompressorKernel::CompressorKernel (VectorPath path)
+    : fusedSteps (runnableVectorPath (path) == VectorPath::wide)
 {
     // Fixed for the life of the path: the knee, which side of each follower attacks, the RMS mode.
     gainComputer.setKneeWidth (GainComputer::defaultKneeDb);
     fastGainEnvelope.setAttackWhenFalling (true);
     slowGainEnvelope.setAttackWhenFalling (true);
     rmsDetector.setRmsMode (true);
-
-#if QV_FUSED_PATH
-    fusedSteps = processorHasFusedPath;
-#endif
 }
 
 void CompressorKernel::prepare (double newSampleRate, const Settings& settings) noexcept
@@ -976,8 +973,8 @@ void CompressorKernel::levelPass (const float* detLeft, const float* detRight, i
     levelPassPlain (detLeft, detRight, n, out, offset);
 }
 
-QV_VECTOR_PASS void CompressorKernel::levelPassPlain (const float* detLeft, const float* detRight, int n,
-                                                      Levels& out, int offset) noexcept
+void CompressorKernel::levelPassPlain (const float* detLeft, const float* detRight, int n, Levels& out,
+                                       int offset) noexcept
 {
     levelsOf (detLeft, detRight, n, Curve (gainComputer), out, offset);
 }
@@ -1102,7 +1099,7 @@ float CompressorKernel::gainPass (int n) noexcept
     return gainPassPlain (n);
 }
 
-QV_VECTOR_PASS float CompressorKernel::gainPassPlain (int n) noexcept
+float CompressorKernel::gainPassPlain (int n) noexcept
 {
     const auto [peak, meanSquare, fast, slow] = envelopeOutputs();
     auto* gain = scratch.gain.data();
@@ -1193,31 +1190,35 @@ float CompressorKernel::settledFactor() const noexcept
     return wet + dry;
 }
 
-QV_VECTOR_PASS void CompressorKernel::factorPass (int n, bool hasGain, bool ramping) noexcept
+void CompressorKernel::factorPass (int n, bool hasGain, bool ramping) noexcept
 {
     float* factor = scratch.gain.data(); // G in dB in, the factor out
     const float* makeup = scratch.makeupGain.data();
     const float* mix = scratch.mixAmount.data();
+    const SettledMix settled = settledMix();
 
     // The wet part of a sample x gets gain g, makeup m and mix u, the dry part is x itself:
     // x·g·m·u + (1 − u)·x = x·(g·m·u + 1 − u). Without reduction in the tile g is exactly 1 and the
     // exponential is skipped.
-    if (!ramping)
-    {
-        const auto [wet, dry] = settledMix();
-        for (int i = 0; i < n; ++i)
-            factor[i] = linearGain (factor[i]) * wet + dry;
-    }
-    else if (hasGain)
-    {
-        for (int i = 0; i < n; ++i)
-            factor[i] = linearGain (factor[i]) * (makeup[i] * mix[i]) + (1.0f - mix[i]);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            factor[i] = makeup[i] * mix[i] + (1.0f - mix[i]);
-    }
+    runOnPath (fusedSteps,
+               [=]() QV_LOOP_BODY
+               {
+                   if (!ramping)
+                   {
+                       for (int i = 0; i < n; ++i)
+                           factor[i] = linearGain (factor[i]) * settled.wet + settled.dry;
+                   }
+                   else if (hasGain)
+                   {
+                       for (int i = 0; i < n; ++i)
+                           factor[i] = linearGain (factor[i]) * (makeup[i] * mix[i]) + (1.0f - mix[i]);
+                   }
+                   else
+                   {
+                       for (int i = 0; i < n; ++i)
+                           factor[i] = makeup[i] * mix[i] + (1.0f - mix[i]);
+                   }
+               });
 }
 
 void CompressorKernel::rampPass (int n) noexcept
@@ -1237,11 +1238,15 @@ void CompressorKernel::rampPass (int n) noexcept
 
 // The factors stay finite (the gain is at most 1, makeup and mix are bounded), so a product that overflows
 // is an infinity of the sample's sign, never 0 × infinity or a NaN; the limit keeps it finite.
-QV_VECTOR_PASS void CompressorKernel::outputPass (float* samples, int n) noexcept
+void CompressorKernel::outputPass (float* samples, int n) noexcept
 {
     const auto* factor = scratch.gain.data();
-    for (int i = 0; i < n; ++i)
-        samples[i] = limitToFinite (samples[i] * factor[i]);
+    runOnPath (fusedSteps,
+               [=]() QV_LOOP_BODY
+               {
+                   for (int i = 0; i < n; ++i)
+                       samples[i] = limitToFinite (samples[i] * factor[i]);
+               });
 }
 
 #if QV_FUSED_PATH
@@ -1265,10 +1270,14 @@ QV_FMA_TARGET void CompressorKernel::settledOutputPassFused (const float* gain, 
 }
 #endif
 
-QV_VECTOR_PASS void CompressorKernel::scalePass (float* samples, int n, float factor) noexcept
+void CompressorKernel::scalePass (float* samples, int n, float factor) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        samples[i] = limitToFinite (samples[i] * factor);
+    runOnPath (fusedSteps,
+               [=]() QV_LOOP_BODY
+               {
+                   for (int i = 0; i < n; ++i)
+                       samples[i] = limitToFinite (samples[i] * factor);
+               });
 }
 
 } // namespace qv::plugins::qvcompressor

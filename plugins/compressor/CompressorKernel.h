@@ -3,6 +3,7 @@
 #include "DetectorFilter.h"
 #include "EnvelopeFollower.h"
 #include "GainComputer.h"
+#include "VectorPath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,7 +31,9 @@ public:
         float detectorHighPassHz = 20.0f;
     };
 
-    CompressorKernel();
+    /** The loops run on the given path where the processor runs it, else on the narrow one; the default is
+        the fastest this processor runs. */
+    explicit CompressorKernel (VectorPath path = bestVectorPath());
 
     /** Sample-rate dependent setup; settles every state for the given settings. */
     void prepare (double sampleRate, const Settings& settings) noexcept;
@@ -45,6 +48,9 @@ public:
         (0 or negative). Samples must be finite; a finite sample so large that the detector overflows restarts
         the states for the next block, and the output is limited to the finite range. */
     float process (float* left, float* right, int n) noexcept;
+
+    /** The path the loops run on. */
+    VectorPath getVectorPath() const noexcept { return fusedSteps ? VectorPath::wide : VectorPath::narrow; }
 
     const GainComputer& getGainComputer() const noexcept { return gainComputer; }
     const DetectorFilter& getDetectorFilter() const noexcept { return detectorFilter; }
@@ -202,7 +208,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeupSmoother{1.0f}, mixSmoother{1.0f};
 
     Settings current;
-    bool fusedSteps = false; // the envelope steps use fused multiply-adds (see envelopePass)
+    bool fusedSteps = false; // the wide path: the loops use AVX2 and fused multiply-adds (see envelopePass)
     LaneCoefficients laneCoefficients;
     double sampleRate = 44100.0;
 

@@ -11,9 +11,11 @@
 namespace qv::plugins::qvcompressor
 {
 
-Processor::Processor()
+Processor::Processor (VectorPath path)
     : core::ProcessorBase (Definition::makeConfig(), Definition::makeParameterLayout(),
                            Definition::makeFactoryPresets(), {})
+    , vectorPath (runnableVectorPath (path))
+    , kernel (vectorPath)
 {
     threshold = rawValue (ParameterIds::threshold);
     ratio = rawValue (ParameterIds::ratio);
@@ -92,7 +94,7 @@ void Processor::processDsp (juce::AudioBuffer<float>& buffer)
 
     BlockLevels output[2];
     for (int ch = 0; ch < numChannels; ++ch)
-        output[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+        output[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
     publishLevels (meterFeed.output, output, numChannels);
 
     bypassCrossfader.endBlock (buffer, numChannels);
@@ -107,13 +109,13 @@ void Processor::takeInput (juce::AudioBuffer<float>& buffer, int numChannels) no
     BlockLevels input[2];
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+        input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
 
         // The measurement finds a NaN or infinity for free; only then is the channel rewritten.
         if (!input[ch].finite)
         {
             BlockLevels::silenceNonFinite (buffer.getWritePointer (ch), n);
-            input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n);
+            input[ch] = BlockLevels::measure (buffer.getReadPointer (ch), n, vectorPath);
         }
     }
     publishLevels (meterFeed.input, input, numChannels);

@@ -18,7 +18,9 @@ namespace qv::plugins::qvcompressor
 class Processor : public core::ProcessorBase
 {
 public:
-    Processor();
+    /** The signal path's loops and the meters run on the given path where the processor runs it, else on
+        the narrow one; the default is the fastest this processor runs. */
+    explicit Processor (VectorPath path = bestVectorPath());
     ~Processor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -57,6 +59,7 @@ private:
     std::atomic<float>* mix = nullptr;
     std::atomic<float>* scHpf = nullptr;
 
+    VectorPath vectorPath; // the path the kernel and the meters run on
     CompressorKernel kernel;
     BypassCrossfader bypassCrossfader;
 

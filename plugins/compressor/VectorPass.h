@@ -1,13 +1,40 @@
 #pragma once
 
-// Loops of the signal path that are written to vectorise get an AVX2 twin where the compiler can
-// build one, and the loader picks it at start-up on machines that have it (GCC on x86-64 Linux);
-// elsewhere they stay SSE2. The AVX2 twin fuses products and sums into multiply-adds, so its samples
-// differ from the SSE2 ones by rounding. QV_SINGLE_VECTOR_PATH builds the SSE2 path alone (for comparisons).
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) &&                 \
-    !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) &&                 \
-    !defined(QV_SINGLE_VECTOR_PATH)
-#define QV_VECTOR_PASS __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
-#define QV_VECTOR_PASS
+#include "FusedPath.h"
+
+// Loops of the signal path that are written for the compiler to vectorise are built twice: for SSE2 (the
+// narrow path) and, where the wide loops are built, for AVX2 with fused multiply-adds (the wide path), which
+// fuses products and sums where the file allows it, so its samples differ from the narrow ones by rounding.
+// The loop is a lambda marked QV_LOOP_BODY: its body is compiled into each of the two callers below with
+// that caller's instruction set, and the owner's path picks one.
+#define QV_LOOP_BODY __attribute__ ((always_inline))
+
+namespace qv::plugins::qvcompressor
+{
+
+#if QV_FUSED_PATH
+/** The loop built for the wide path. */
+template<typename Loop>
+QV_FMA_TARGET void runWideLoop (const Loop& loop) noexcept
+{
+    loop();
+}
 #endif
+
+/** Runs the loop built for the wide path when `wide` (true only where the processor runs it), else the one
+    built for the narrow path. */
+template<typename Loop>
+QV_LOOP_BODY inline void runOnPath (bool wide, const Loop& loop) noexcept
+{
+#if QV_FUSED_PATH
+    if (wide)
+    {
+        runWideLoop (loop);
+        return;
+    }
+#endif
+    (void) wide;
+    loop();
+}
+
+} // namespace qv::plugins::qvcompressor
