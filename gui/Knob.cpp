@@ -169,8 +169,23 @@ void Knob::SilentSlider::timerCallback()
     endWheelBurst();
 }
 
+void Knob::SilentSlider::endDrag()
+{
+    if (!inDrag)
+        return;
+
+    // The slider ends its drag on the release of the mouse and reads nothing from the event.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Slider::mouseUp (
+        juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                          juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                          juce::MouseInputSource::defaultTiltY, this, this, now, {}, now, 1, true));
+}
+
 void Knob::SilentSlider::startedDragging()
 {
+    inDrag = true;
     endWheelBurst();
     if (stateManager != nullptr)
         UndoStep::begin (*stateManager);
@@ -178,6 +193,7 @@ void Knob::SilentSlider::startedDragging()
 
 void Knob::SilentSlider::stoppedDragging()
 {
+    inDrag = false;
     if (stateManager != nullptr)
         UndoStep::end (*stateManager);
 }
@@ -243,6 +259,9 @@ Knob::Knob (core::StateManager& sm, const juce::String& parameterID, const juce:
 
 Knob::~Knob()
 {
+    // The editor may close while the mouse still holds a drag; the host must see its gesture end
+    // while the attachment that began it is still here.
+    slider.endDrag();
     slider.removeMouseListener (this);
 }
 

@@ -56,6 +56,10 @@ public:
         void endWheelBurst();
         bool isInWheelBurst() const noexcept { return wheelBurst; }
 
+        /** Ends a mouse drag in progress as releasing the mouse would: the drag's gesture and
+            undo step end, and the drag callbacks run. */
+        void endDrag();
+
         bool hitTest (int x, int y) override;
         void paint (juce::Graphics&) override;
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
@@ -74,6 +78,7 @@ public:
         juce::RangedAudioParameter* wheelParameter = nullptr;
         bool wheelBurst = false;
         juce::int64 lastWheelTime = -1;
+        bool inDrag = false;
     };
 
     using Painter = std::function<void (juce::Graphics&, float proportion)>;

@@ -134,6 +134,10 @@ ValueChip::ValueChip (core::StateManager& sm, const juce::String& parameterID, c
 
 ValueChip::~ValueChip()
 {
+    // The editor may close while the mouse still holds a drag; the host must see its gesture end.
+    if (dragging)
+        endDrag();
+
     commitEditor (false);
 }
 
@@ -170,6 +174,9 @@ juce::String ValueChip::normaliseTypedText (const juce::String& text, const juce
 //==============================================================================
 void ValueChip::mouseDown (const juce::MouseEvent& e)
 {
+    if (editor != nullptr && e.eventComponent == editor.get())
+        ++fieldPresses;
+
     if (parameter == nullptr || e.eventComponent != this)
         return;
 
@@ -206,9 +213,7 @@ void ValueChip::mouseUp (const juce::MouseEvent& e)
 
     if (dragging)
     {
-        attachment->endGesture();
-        UndoStep::end (*stateManager);
-        dragging = active = false;
+        endDrag();
         repaint();
         return;
     }
@@ -217,10 +222,15 @@ void ValueChip::mouseUp (const juce::MouseEvent& e)
         openEditor();
 }
 
-void ValueChip::mouseDoubleClick (const juce::MouseEvent&)
+void ValueChip::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    // Also heard from the text editor the first click opened: a double-click resets either way.
     if (parameter == nullptr)
+        return;
+
+    // Also heard from the text editor. When the first click of this double-click opened it, the
+    // second is the editor's first press: a double-click on the closed chip, which resets. Any
+    // later double- or triple-click there selects text.
+    if (e.eventComponent != this && fieldPresses != 1)
         return;
 
     commitEditor (false);
@@ -252,10 +262,18 @@ void ValueChip::openEditor()
     editor->setSelectAllWhenFocused (true);
     editor->addListener (this);
     editor->addMouseListener (this, false);
+    fieldPresses = 0;
     addAndMakeVisible (*editor);
     resized();
     editor->grabKeyboardFocus();
     repaint();
+}
+
+void ValueChip::endDrag()
+{
+    attachment->endGesture();
+    UndoStep::end (*stateManager);
+    dragging = active = false;
 }
 
 void ValueChip::commitEditor (bool apply)

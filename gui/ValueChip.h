@@ -73,6 +73,7 @@ public:
 
 private:
     void openEditor();
+    void endDrag();
     void applyTypedText (const juce::String& text);
     void paintThemed (juce::Graphics&);
     void paintSkinned (juce::Graphics&);
@@ -88,6 +89,7 @@ private:
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> attachment;
     std::unique_ptr<juce::TextEditor> editor;
+    int fieldPresses = 0; // mouse presses in the text editor since it opened
     float dragStartValue = 0.0f;
     bool dragging = false;
     bool active = false;

@@ -235,6 +235,60 @@ TEST (Knob, eachGestureIsOneUndoStep)
     EXPECT_FALSE (w.state().undoManager.canUndo());
 }
 
+namespace
+{
+/** Counts the gestures of one parameter as a host hears of them. */
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+
+    ~GestureCounter() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0;
+};
+} // namespace
+
+TEST (Knob, deletedDuringADragEndsTheHostGesture)
+{
+    // The editor closes while the mouse still holds a drag on the dial or on the value chip.
+    ControlWindow w;
+
+    for (bool onChip : {false, true})
+    {
+        w.setPlain ("threshold", -30.0f);
+        const int stepsBefore = w.undoSteps();
+        GestureCounter gestures (w.param ("threshold"));
+
+        auto* knob = &themeKnob (w);
+        const auto from = onChip ? w.centreOf (*knob->getChip()) : w.centreOf (knob->getSlider());
+        w.move (from);
+        w.send (from, true);
+        w.send (from.translated (0, -10), true);
+        w.send (from.translated (0, -30), true);
+        ASSERT_EQ (gestures.begins, 1) << onChip;
+        EXPECT_EQ (gestures.ends, 0) << onChip;
+        EXPECT_GT (w.plain ("threshold"), -30.0f) << onChip;
+
+        delete knob;
+        EXPECT_EQ (gestures.ends, 1) << onChip;
+
+        // The release arrives when the knob is gone.
+        w.send (from.translated (0, -30), false);
+        pump (10);
+        EXPECT_EQ (gestures.begins, 1) << onChip;
+        EXPECT_EQ (gestures.ends, 1) << onChip;
+        EXPECT_EQ (w.undoSteps(), stepsBefore + 1) << onChip;
+    }
+}
+
 TEST (Knob, followsHostAutomationAtTheNextRepaint)
 {
     ControlWindow w;

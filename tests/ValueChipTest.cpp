@@ -157,10 +157,20 @@ TEST (ValueChip, escapeAndEmptyTextChangeNothing)
     w.press (juce::KeyPress::returnKey);
     pump (10);
     EXPECT_FLOAT_EQ (w.plain ("threshold"), -30.0f);
+}
 
-    // Return on the unchanged text sets the same value again.
+TEST (ValueChip, returnOnUnchangedTextSetsTheShownValueAsOneUndoStep)
+{
+    ControlWindow w;
+    auto& chip = chipFor (w, "threshold");
+    w.setPlain ("threshold", -30.04f);
+    ASSERT_EQ (chip.getDisplayedText(), "-30.0 dB");
+    const int before = w.undoSteps();
+
     typeInto (w, chip, "");
-    EXPECT_FLOAT_EQ (w.plain ("threshold"), -30.0f);
+
+    EXPECT_NEAR (w.plain ("threshold"), -30.0f, 0.001f);
+    EXPECT_EQ (w.undoSteps(), before + 1);
 }
 
 TEST (ValueChip, doubleClickResetsToTheDefaultAsOneUndoStep)
@@ -176,6 +186,42 @@ TEST (ValueChip, doubleClickResetsToTheDefaultAsOneUndoStep)
     EXPECT_FLOAT_EQ (w.plain ("threshold"), -18.0f);
     EXPECT_EQ (chip.getEditor(), nullptr);
     EXPECT_EQ (w.undoSteps(), before + 1);
+}
+
+TEST (ValueChip, doubleAndTripleClicksInTheOpenEditorOnlySelectText)
+{
+    ControlWindow w;
+    auto& chip = chipFor (w, "threshold");
+    const auto centre = w.centreOf (chip);
+
+    for (int clicks : {2, 3})
+    {
+        w.setPlain ("threshold", -44.0f);
+        w.click (centre);
+        ASSERT_NE (chip.getEditor(), nullptr);
+        w.type ("-12");
+        const int before = w.undoSteps();
+
+        // A second later, well apart from the click that opened the editor.
+        w.click (centre);
+        for (int i = 1; i < clicks; ++i)
+        {
+            w.send (centre, true, {}, 60);
+            w.send (centre, false, {}, 60);
+        }
+        pump (10);
+
+        ASSERT_NE (chip.getEditor(), nullptr) << clicks;
+        EXPECT_EQ (chip.getEditor()->getText(), "-12") << clicks;
+        EXPECT_FLOAT_EQ (w.plain ("threshold"), -44.0f) << clicks;
+        EXPECT_EQ (w.undoSteps(), before) << clicks;
+
+        // The typed text is still what return applies.
+        w.press (juce::KeyPress::returnKey);
+        pump (10);
+        EXPECT_FLOAT_EQ (w.plain ("threshold"), -12.0f) << clicks;
+        EXPECT_EQ (w.undoSteps(), before + 1) << clicks;
+    }
 }
 
 TEST (ValueChip, skinnedChipNormalisesTypedText)

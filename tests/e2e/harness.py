@@ -109,8 +109,12 @@ class Pointer:
         self._do("click", button)
 
     def double_click(self, point):
+        self.multi_click(point, 2)
+
+    def multi_click(self, point, count):
+        """count clicks 60 ms apart: a double click, a triple click..."""
         self.move(point)
-        self._do("click", "--repeat", 2, "--delay", 60, 1)
+        self._do("click", "--repeat", count, "--delay", 60, 1)
 
     def wheel(self, point, up=True, notches=1):
         self.move(point)
@@ -127,6 +131,14 @@ class Pointer:
             run([self.xdotool, "mousemove", str(int(round(x))), str(int(round(y)))])
             time.sleep(step_delay)
         time.sleep(hold)
+        self._do("mouseup", 1)
+
+    def press(self, point):
+        """Moves to the point and holds the left button down (until release)."""
+        self.move(point)
+        self._do("mousedown", 1)
+
+    def release(self):
         self._do("mouseup", 1)
 
     def type(self, text):

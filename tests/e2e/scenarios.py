@@ -262,6 +262,22 @@ def value_chip(ctx):
                               what="%s set to %s from the typed text" % (name, typed))
     log("  typed %r into the %s chip: %s" % (typed, name, text))
 
+    # Double and triple clicks inside the open field select text: the typed text stays, the value
+    # does not jump to its default.
+    for count in (2, 3):
+        mark = host.mark()
+        ctx.pointer.click(chip)
+        ctx.pointer.key("ctrl+a")
+        ctx.pointer.type("3%d" % count)
+        time.sleep(0.6)  # well apart from the click that opened the field
+        ctx.pointer.multi_click(chip, count)
+        settle(host, 0.4)
+        check(not host.changes(mark, name), "a %d-fold click inside the open field changed %s" % (count, name))
+        ctx.pointer.key("Return")
+        _, text = host.wait_param(mark, name, lambda v, t: abs(db_of(t) - (30 + count)) < 0.05, timeout=5,
+                                  what="%s set to 3%d after a %d-fold click in the field" % (name, count, count))
+        log("  %d-fold click inside the field kept the typed text; return gave %s" % (count, text))
+
     # Hostile text leaves a finite value inside the range; escape changes nothing.
     mark = host.mark()
     ctx.pointer.click(chip)
@@ -284,6 +300,39 @@ def value_chip(ctx):
     check(not host.changes(mark, name), "escape still changed %s" % name)
     check(host.state()[name] == before, "escape changed %s" % name)
     log("  escape left %s at %s" % (name, before[1]))
+
+
+def close_mid_drag(ctx):
+    """The host closes the editor while the mouse still holds a drag, on a knob and on the mix
+    chip: every gesture the host saw begin also ends."""
+    targets = (("threshold knob", "Threshold", lambda lay, g: knob_points(lay, g, "threshold")[0]),
+               ("mix chip", "Mix", lambda lay, g: g.point(*lay.footer_item("mix"))))
+
+    for what, name, where in targets:
+        # A fresh host each time: the release of the mouse never reaches a closed window, so the
+        # host process's windowing layer would still count the button as held in the next editor.
+        host, g, lay = ctx.open_editor()
+        start = where(lay, g)
+
+        mark = host.mark()
+        ctx.pointer.press(start)
+        # Downwards: the mix starts at the top of its range.
+        for step in range(1, 7):
+            ctx.pointer.move((start[0], start[1] + int(round(5 * step * g.scale))))
+        host.wait_param(mark, name, what="a change of %s from the %s drag" % (name, what))
+        host.send("close")
+        host.wait_for(lambda f: f[0] == "closed", 10, mark, "the editor closed")
+        ctx.pointer.release()
+        settle(host)
+
+        gestures = [(f[2], f[3]) for f in host.lines_since(mark) if f[0] == "gesture"]
+        begun = sorted(i for i, kind in gestures if kind == "begin")
+        ended = sorted(i for i, kind in gestures if kind == "end")
+        log("  %s dragged, editor closed under the held mouse: gestures begun %s, ended %s"
+            % (what, begun, ended))
+        check(begun, "the %s drag began no gesture" % what)
+        check(begun == ended, "the %s drag left a gesture open: begun %s, ended %s" % (what, begun, ended))
+        host.stop()
 
 
 def bypass(ctx):
@@ -982,6 +1031,7 @@ def plate_compare(ctx):
 ALL = {
     "knob_drag": (knob_drag, 60),
     "value_chip": (value_chip, 60),
+    "close_mid_drag": (close_mid_drag, 60),
     "bypass": (bypass, 60),
     "preset_panel": (preset_panel, 90),
     "ab_undo": (ab_undo, 60),
