@@ -62,10 +62,8 @@ TEST (CompressorEditor, CreateEditorBuildsThePorcelainFront)
 
     auto& front = rig.compressorEditor->getFront();
     EXPECT_TRUE (front.getLoadError().isEmpty()) << front.getLoadError();
-    // Every control and window found its layout record.
-    for (const auto& problem : front.getData().problems)
-        for (const auto* lookup : {"knob ", "window ", "footer item "})
-            EXPECT_FALSE (problem.startsWith (lookup)) << problem;
+    // Every control, window, colour and font the editor asks for is in the built-in layout.
+    EXPECT_TRUE (front.getData().problems.isEmpty()) << front.getData().problems.joinIntoString (", ");
     EXPECT_EQ (front.getKnobs().size(), 6u);
     EXPECT_EQ (front.getToggles().size(), 1u);
     EXPECT_EQ (front.getValueChips().size(), 1u);

@@ -95,11 +95,7 @@ std::pair<float, float> WindowView::numberPair (const juce::String& path, float 
 void WindowView::readFillStyle()
 {
     // Not drawn often enough to matter, but resolved here so a missing colour is reported once.
-    auto name = FrontData::pathString (spec, "fill.color");
-    if (name.isEmpty())
-        name = FrontData::pathString (spec, "fill");
-
-    fillColour = data.colour (name);
+    fillColour = colourAt ("fill.color", "fill");
     fillAlphaTop = J::pathValue (spec.json, "fill.alpha_top");
     fillAlphaBottom = J::pathValue (spec.json, "fill.alpha_bottom");
     fillAlpha = J::pathValue (spec.json, "fill.alpha");
