@@ -34,7 +34,7 @@ WindowView::~WindowView() = default;
 void WindowView::place (juce::Point<float> parentOrigin, juce::Rectangle<int> parentBounds)
 {
     const auto r =
-        data.toBase (spec.box).translated (-parentOrigin.x, -parentOrigin.y).getSmallestIntegerContainer();
+        FrontData::pixelsAround (data.toBase (spec.box).translated (-parentOrigin.x, -parentOrigin.y));
     const auto inside = r.getIntersection (parentBounds);
 
     if (inside.isEmpty())
