@@ -7,7 +7,9 @@ namespace qv::core
 
 /** Lock-free publishing of extreme values from the audio thread to the editor.
     The producer only moves a value towards its extreme; the reader takes it by exchanging it with 0,
-    so every reading is the extreme since the previous one. */
+    so every reading is the extreme since the previous one. Values keep gathering while nobody reads
+    them: a reader that starts late takes and discards first, or it shows the extreme of the whole
+    time it was away. */
 namespace meter
 {
 /** Raises the stored value to v if v is larger (compare-and-swap loop, never waits). */
@@ -49,8 +51,9 @@ struct MeterFeed
     LevelTap input;
     LevelTap output;
 
-    /** Deepest (most negative) gain change in dB since the reader last took it; 0 means none.
-        Slot 0 feeds the gain-reduction history, slot 1 its idle test. */
+    /** Deepest (most negative) gain change in dB; 0 means none. Slot 0 holds the deepest since the
+        gain-reduction view last took it (its bar and history); slot 1 the deepest since the user last
+        reset it (its "max" readout), read without taking. */
     std::atomic<float> gainReductionDb[2]{{0.0f}, {0.0f}};
 };
 

@@ -3,12 +3,16 @@
 #include "gui/Toggle.h"
 #include "gui/Translations.h"
 #include "gui/ValueChip.h"
+#include "gui/porzellan/GainReductionView.h"
+#include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/Plate.h"
 #include "plugins/compressor/Editor.h"
 #include "plugins/compressor/Processor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using qv::plugins::qvcompressor::Editor;
@@ -58,14 +62,71 @@ TEST (CompressorEditor, CreateEditorBuildsThePorcelainFront)
 
     auto& front = rig.compressorEditor->getFront();
     EXPECT_TRUE (front.getLoadError().isEmpty()) << front.getLoadError();
-    // Every control and window found its layout record.
-    for (const auto& problem : front.getData().problems)
-        for (const auto* lookup : {"knob ", "window ", "footer item "})
-            EXPECT_FALSE (problem.startsWith (lookup)) << problem;
+    // Every control, window, colour and font the editor asks for is in the built-in layout.
+    EXPECT_TRUE (front.getData().problems.isEmpty()) << front.getData().problems.joinIntoString (", ");
     EXPECT_EQ (front.getKnobs().size(), 6u);
     EXPECT_EQ (front.getToggles().size(), 1u);
     EXPECT_EQ (front.getValueChips().size(), 1u);
     EXPECT_EQ (front.getWindowViews().size(), 3u);
+}
+
+TEST (CompressorEditor, OpenedInAQuietPassageShowsNothingOfTheLoudOneBefore)
+{
+    qv::test::ScopedConfigHome home;
+    Processor processor;
+    constexpr int blockSize = 512;
+    processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    // Half a second of a -1 dBFS sine, 17 dB over the threshold, then two seconds of silence, all
+    // while no editor is open.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 47; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i,
+                                  0.89f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f *
+                                                    (float) (block * blockSize + i) / 48000.0f));
+        processor.processBlock (buffer, midi);
+    }
+    for (int block = 0; block < 188; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    ASSERT_LT (processor.getMeterFeed().gainReductionDb[0].load(), -6.0f);
+    ASSERT_GT (processor.getMeterFeed().input.peak[0].load(), 0.5f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* compressorEditor = dynamic_cast<Editor*> (editor.get());
+    ASSERT_NE (compressorEditor, nullptr);
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() + 33.0;
+    int found = 0;
+    for (const auto& view : compressorEditor->getFront().getWindowViews())
+    {
+        if (auto* gr = dynamic_cast<qv::gui::porzellan::GainReductionView*> (view.get()))
+        {
+            gr->tick (now);
+            EXPECT_FLOAT_EQ (gr->getDisplayDb(), 0.0f);
+            const auto history = gr->getHistory();
+            EXPECT_EQ (std::count (history.begin(), history.end(), 0.0f), (long) history.size());
+            ++found;
+        }
+        else if (auto* meters = dynamic_cast<qv::gui::porzellan::LevelMetersView*> (view.get()))
+        {
+            meters->tick (now);
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_FLOAT_EQ (meters->getChannel (i).rmsDb, meters->floorDb()) << i;
+                EXPECT_FLOAT_EQ (meters->getChannel (i).holdDb, meters->floorDb()) << i;
+            }
+            ++found;
+        }
+    }
+    EXPECT_EQ (found, 2);
 }
 
 TEST (CompressorEditor, KnobsCarryTheirParametersLabelsAndTooltipsInThreeLanguages)

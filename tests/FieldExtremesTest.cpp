@@ -1,6 +1,8 @@
 // Every numeric field of the real layout description and of a real host state, replaced in turn by
-// each extreme value: the readers must neither trip a sanitizer nor hand a non-finite number on.
+// each extreme value: the readers must neither trip a sanitizer nor hand a non-finite number on, and
+// a whole front panel built from each layout description must not trip one either.
 #include "fuzz/FieldExtremes.h"
+#include "fuzz/FrontRig.h"
 
 #include "BinaryData.h"
 #include "gui/porzellan/Front.h"
@@ -113,15 +115,17 @@ TEST (FieldExtremes, everyLayoutNumberTakesEveryExtremeValue)
     const auto& values = FieldExtremes::jsonValues();
     ASSERT_GT (numbers.size(), 300u);
 
+    qv::fuzz::FrontRig rig;
     int documents = 0;
     for (const auto& number : numbers)
     {
         for (const auto& value : values)
         {
-            const auto data = Data::parse (FieldExtremes::withJsonValue (text, number, value));
+            auto data = Data::parse (FieldExtremes::withJsonValue (text, number, value));
             const auto bad = FiniteCheck{data, {}}.run();
             EXPECT_TRUE (bad.isEmpty()) << text.substring (number.getStart() - 40, number.getEnd()) << " -> "
                                         << value << ": " << bad.joinIntoString (", ");
+            rig.build (std::move (data));
             ++documents;
         }
     }

@@ -461,6 +461,34 @@ TEST (FrontData, Conversions)
     EXPECT_NEAR (r.getBottom(), 306.0 * 496.0 / 621.0, 1e-4);
 }
 
+TEST (FrontData, PixelsAroundRoundsOutwardsAndLimitsEveryEdge)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    constexpr int limit = 16777216;
+    using R = juce::Rectangle<int>;
+
+    struct Row
+    {
+        juce::Rectangle<float> in;
+        R out;
+    };
+
+    const Row rows[] = {
+        {{1.5f, 2.25f, 3.0f, 4.0f}, {1, 2, 4, 5}},
+        {{-0.5f, 0.0f, 10.0f, 10.0f}, {-1, 0, 11, 10}},
+        {{1.0e30f, 0.0f, 10.0f, 10.0f}, R::leftTopRightBottom (limit, 0, limit, 10)},
+        {{-1.0e30f, -3.0e38f, inf, 1.0f}, R::leftTopRightBottom (-limit, -limit, limit, -limit)},
+        {{-3.0e38f, -3.0e38f, 3.0e38f, 3.0e38f}, R::leftTopRightBottom (-limit, -limit, 0, 0)},
+        {{nan, 0.0f, 5.0f, 5.0f}, {0, 0, 0, 5}},
+        {{0.0f, 2.0f, inf, nan}, {0, 2, limit, 0}},
+        {{10.0f, 10.0f, -5.0f, 3.0f}, {10, 10, 0, 3}}, // an inverted rectangle holds nothing
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (Front::Data::pixelsAround (row.in), row.out) << row.in.toString();
+}
+
 TEST (LayoutJson, Readers)
 {
     const auto doc =

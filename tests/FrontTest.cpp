@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using qv::gui::EditorShell;
@@ -238,6 +239,39 @@ TEST (Front, MissingResourcesAndLayoutRecordsDegradeQuietly)
     const auto image = rig.shell.createComponentSnapshot (rig.shell.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (320, 250).getARGB(), 0xFFB9E3D4u);
     EXPECT_FALSE (rig.boxOn ("a"));
+}
+
+TEST (Front, LayoutNumbersBeyondAnyScreenAreLimitedWhereTheyBecomePixels)
+{
+    // A knob's hit radius, a header button's hit area, a state box and a window's box far beyond any
+    // screen (the document's own sizes are kept, so the photographs and conversions stay real).
+    Front::Data data;
+    auto knob =
+        std::find_if (data.knobs.begin(), data.knobs.end(), [] (auto& k) { return k.id == "threshold"; });
+    ASSERT_NE (knob, data.knobs.end());
+    knob->hitR = 1.0e30f;
+    const juce::Rectangle<float> huge (-1.0e30f, -1.0e30f, 2.0e30f, 2.0e30f);
+    data.a.hit = huge;
+    data.a.stateBox = huge;
+    for (auto& window : data.windows)
+        if (window.id == "gr")
+            window.box = huge;
+
+    Rig rig (std::move (data));
+    constexpr int limit = 16777216;
+    const auto everywhere = juce::Rectangle<int>::leftTopRightBottom (-limit, -limit, limit, limit);
+
+    EXPECT_EQ (rig.shell.headerBar.skinRects[3], everywhere);
+    EXPECT_EQ (rig.front.stateBoxArea ("a"), everywhere.expanded (2));
+    EXPECT_EQ (rig.front.getPlate().findStateBox ("a")->pixels, juce::Rectangle<int> (0, 0, 1602, 1242));
+
+    auto& threshold = rig.front.addKnob ("threshold", "threshold", "tip", {});
+    EXPECT_EQ (threshold.getBounds(), everywhere);
+    EXPECT_EQ (threshold.getKnobArea(), everywhere);
+    EXPECT_GT (threshold.getSlider().hitRadius, 1.0e29f);
+
+    auto& gr = rig.front.addGainReductionWindow ("gr", rig.processor.getMeterFeed().gainReductionDb);
+    EXPECT_EQ (gr.getBounds(), rig.shell.body.getLocalBounds());
 }
 
 TEST (Front, UnknownLayoutIdStillGivesABoundKnob)

@@ -17,20 +17,30 @@ constexpr double tickMs = 33.0;
 /** The "gr" window of the embedded layout over a meter feed, on a simulated clock. */
 struct GrFixture
 {
-    explicit GrFixture (const juce::String& windowJson = {})
+    /** closedDb: a reduction published while no view was open, followed by silence. */
+    explicit GrFixture (const juce::String& windowJson = {}, float closedDb = 0.0f)
         : layout (windowJson.isEmpty() ? viewtest::embeddedLayout() : viewtest::layoutWithWindow (windowJson))
         , view (layout, windowJson.isEmpty() ? *layout.window ("gr") : layout.windows.front(),
-                feed.gainReductionDb)
+                gathered (feed, closedDb))
     {
         viewtest::placeInBody (view);
         view.restartClock (now);
     }
 
     /** One block's reduction, as the signal path publishes it. */
-    void publish (float db)
+    void publish (float db) { publish (feed, db); }
+
+    static void publish (MeterFeed& to, float db)
     {
-        qv::core::meter::lowerTo (feed.gainReductionDb[0], db);
-        qv::core::meter::lowerTo (feed.gainReductionDb[1], db);
+        qv::core::meter::lowerTo (to.gainReductionDb[0], db);
+        qv::core::meter::lowerTo (to.gainReductionDb[1], db);
+    }
+
+    static std::atomic<float>* gathered (MeterFeed& to, float db)
+    {
+        publish (to, db);
+        publish (to, 0.0f); // the quiet passage since
+        return to.gainReductionDb;
     }
 
     bool tick (double ms = tickMs) { return view.tick (now += ms); }
@@ -97,6 +107,25 @@ TEST (GainReductionView, ABlockOfReductionJumpsInRecoversAtFortyDbPerSecondAndSc
     EXPECT_NEAR (deepest (f.view.getHistory()), -12.0f, 1e-4f);
     f.run (3.1);
     EXPECT_FLOAT_EQ (deepest (f.view.getHistory()), 0.0f);
+}
+
+TEST (GainReductionView, AViewOpenedLaterShowsOnlyWhatCameAfterIt)
+{
+    // -18 dB while no view was open, then a quiet passage: no bar, a flat history.
+    GrFixture f ({}, -18.0f);
+    f.tick();
+    EXPECT_FLOAT_EQ (f.view.getDisplayDb(), 0.0f);
+    EXPECT_FLOAT_EQ (f.barLength(), 0.0f);
+    f.run (1.0);
+    EXPECT_FLOAT_EQ (deepest (f.view.getHistory()), 0.0f);
+
+    // The "max" readout keeps what it gathered until the user resets it.
+    EXPECT_EQ (f.view.maxText(), "-18.0 dB");
+
+    // What comes after the view was built shows at the next tick.
+    f.publish (-6.0f);
+    EXPECT_TRUE (f.tick());
+    EXPECT_FLOAT_EQ (f.view.getDisplayDb(), -6.0f);
 }
 
 TEST (GainReductionView, StopsRepaintingOnceTheVisibleHistoryIsIdle)

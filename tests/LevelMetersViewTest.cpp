@@ -24,8 +24,11 @@ float linear (float db)
 /** The "meters" window of the embedded layout over a meter feed, on a simulated clock. */
 struct MetersFixture
 {
-    MetersFixture()
-        : view (layout, *layout.window ("meters"), feed.input, feed.output)
+    /** closedPeak: a linear peak (and an RMS 3 dB under it) on both taps while no view was open,
+        followed by silence. */
+    explicit MetersFixture (float closedPeak = 0.0f)
+        : view (layout, *layout.window ("meters"), gathered (feed.input, closedPeak),
+                gathered (feed.output, closedPeak))
     {
         viewtest::placeInBody (view);
         view.restartClock (now);
@@ -38,6 +41,13 @@ struct MetersFixture
         qv::core::meter::raiseTo (tap.rms[0], rmsL);
         qv::core::meter::raiseTo (tap.peak[1], peakR);
         qv::core::meter::raiseTo (tap.rms[1], rmsR);
+    }
+
+    static LevelTap& gathered (LevelTap& tap, float peak)
+    {
+        publish (tap, peak, peak * std::sqrt (0.5f), peak, peak * std::sqrt (0.5f));
+        publish (tap, 0.0f, 0.0f); // the quiet passage since
+        return tap;
     }
 
     bool tick() { return view.tick (now += tickMs); }
@@ -163,6 +173,36 @@ TEST (LevelMetersView, FullScaleSineHoldsItsPeakForOneAndAHalfSecondsThenFalls)
     EXPECT_TRUE (viewtest::isTransparent (viewtest::render (f.view)));
     f.run (0.5);
     EXPECT_EQ (f.run (5.0), 0);
+}
+
+TEST (LevelMetersView, AViewOpenedLaterShowsOnlyWhatCameAfterIt)
+{
+    // -6 dB peaks while no view was open, then a quiet passage: empty bars and no hold line.
+    MetersFixture f (0.5f);
+    f.tick();
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& channel = f.view.getChannel (i);
+        EXPECT_FLOAT_EQ (channel.rmsDb, f.view.floorDb()) << i;
+        EXPECT_FLOAT_EQ (channel.peakDb, f.view.floorDb()) << i;
+        EXPECT_FLOAT_EQ (channel.holdDb, f.view.floorDb()) << i;
+    }
+    EXPECT_TRUE (viewtest::isTransparent (viewtest::render (f.view)));
+
+    // What comes after the view was built shows at the next tick.
+    MetersFixture::publish (f.feed.output, 0.5f, 0.25f);
+    EXPECT_TRUE (f.tick());
+    EXPECT_NEAR (f.view.getChannel (1).holdDb, -6.02f, 0.01f);
+    EXPECT_NEAR (f.view.getChannel (1).rmsDb, -12.04f, 0.01f);
+
+    // A clip while no view was open stays lit: only a click clears it.
+    MeterFeed feed;
+    feed.input.clipped.store (true);
+    auto layout = viewtest::embeddedLayout();
+    LevelMetersView view (layout, *layout.window ("meters"), feed.input, feed.output);
+    view.restartClock (0.0);
+    EXPECT_TRUE (view.tick (33.0));
+    EXPECT_TRUE (view.getChannel (0).clipShown);
 }
 
 TEST (LevelMetersView, ClipMarkStaysLitUntilAClick)

@@ -66,7 +66,8 @@ TEST (WindowView, FillsFlatOrWithAVerticalGradient)
     const Row rows[] = {
         {R"("fill":{"color":"fill","alpha":0.3})", 77, 77}, // flat, 30 % of an opaque colour
         {R"("fill":{"color":"fill"})", 128, 128},           // flat at the view's default 0.5
-        {R"("fill":"fill")", 128, 128},                     // the colour given directly
+        {R"("radius":0)", 128, 128},                        // no fill at all: the colour "fill"
+        {R"("fill":{"alpha":0.3})", 77, 77},                // no colour: the colour "fill"
         {R"("fill":{"color":"fill","alpha_top":1,"alpha_bottom":0.2})", 255, 51},
         {R"("fill":{"color":"fill","alpha_top":"x"})", 128, 128}, // present but not a number
         {R"("fill":{"color":"fill","alpha":9})", 255, 255},       // capped at 255
@@ -88,6 +89,7 @@ TEST (WindowView, FillsFlatOrWithAVerticalGradient)
         EXPECT_TRUE (viewtest::looksLike (viewtest::pixel (image, 50.0f, plot.getBottom() - 0.5f),
                                           juce::Colour (fillArgb), row.alphaBottom, 6))
             << row.fill;
+        EXPECT_TRUE (layout.problems.isEmpty()) << row.fill << ": " << layout.problems.joinIntoString (", ");
     }
 }
 

@@ -146,7 +146,7 @@ void CurveView::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (plot.expanded (2.0f * scale).getSmallestIntegerContainer());
+        g.reduceClipRegion (FrontData::pixelsAround (plot.expanded (2.0f * scale)));
 
         auto area = line;
         area.lineTo (plot.getBottomRight());

@@ -86,7 +86,7 @@ juce::Rectangle<float> Front::hitOrBox (const Data::ElementSpec& element) const
 
 juce::Rectangle<int> Front::relativeTo (juce::Rectangle<float> baseRect, const juce::Component& parent)
 {
-    return (baseRect - basePosition (parent)).getSmallestIntegerContainer();
+    return Data::pixelsAround (baseRect - basePosition (parent));
 }
 
 juce::Font Front::fontFor (const juce::String& fontName, const juce::String& fallbackName)
@@ -104,7 +104,7 @@ void Front::skinHeader()
     juce::Rectangle<int> rects[9];
 
     for (size_t i = 0; i < std::size (elements); ++i)
-        rects[i] = hitOrBox (*elements[i]).getSmallestIntegerContainer();
+        rects[i] = Data::pixelsAround (hitOrBox (*elements[i]));
 
     // The name lies between the two arrows.
     auto& name = rects[2];
@@ -201,8 +201,7 @@ juce::Rectangle<int> Front::stateBoxArea (const juce::String& name) const
     const auto sy = (float) shell.getHeight() / data.design.y;
     const auto r = box->design;
 
-    return juce::Rectangle<float> (r.getX() * sx, r.getY() * sy, r.getWidth() * sx, r.getHeight() * sy)
-        .getSmallestIntegerContainer()
+    return Data::pixelsAround ({r.getX() * sx, r.getY() * sy, r.getWidth() * sx, r.getHeight() * sy})
         .expanded (repaintMargin);
 }
 
@@ -267,8 +266,8 @@ Knob& Front::addKnob (const juce::String& paramId, const juce::String& label, co
 
     const auto knobOrigin = basePosition (body) + bounds.getPosition().toFloat();
     Knob::Layout layout;
-    layout.dialArea = (hitSquare - knobOrigin).getSmallestIntegerContainer();
-    layout.chipArea = (valueRect - knobOrigin).getSmallestIntegerContainer();
+    layout.dialArea = Data::pixelsAround (hitSquare - knobOrigin);
+    layout.chipArea = Data::pixelsAround (valueRect - knobOrigin);
     layout.dialCentre = centre - knobOrigin;
     layout.hitRadius = rh;
 

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
 #include <limits>
 
 namespace qv::gui::porzellan
@@ -341,6 +342,18 @@ juce::Rectangle<float> FrontData::toBase (juce::Rectangle<float> r) const
     const auto bottomRight = toBase (r.getBottomRight());
     return {topLeft.x, topLeft.y, toFloat ((double) bottomRight.x - topLeft.x),
             toFloat ((double) bottomRight.y - topLeft.y)};
+}
+
+juce::Rectangle<int> FrontData::pixelsAround (juce::Rectangle<float> r)
+{
+    const auto limited = [] (float edge)
+    { return std::isnan (edge) ? 0 : (int) juce::jlimit ((float) -maxPixel, (float) maxPixel, edge); };
+
+    const auto left = limited (std::floor (r.getX()));
+    const auto top = limited (std::floor (r.getY()));
+    return juce::Rectangle<int>::leftTopRightBottom (left, top,
+                                                     juce::jmax (left, limited (std::ceil (r.getRight()))),
+                                                     juce::jmax (top, limited (std::ceil (r.getBottom()))));
 }
 
 float FrontData::toFloat (double value)

@@ -88,6 +88,15 @@ struct FrontData
     juce::Point<float> toBase (juce::Point<float> designPoint) const;
     juce::Rectangle<float> toBase (juce::Rectangle<float> designRect) const;
 
+    /** The smallest integer rectangle containing r, every edge limited to +-maxPixel (a not-a-number
+        edge counts as 0) and the size never negative. A damaged document can put edges anywhere in
+        the float range, or beyond it once they are added up, and converting such a float to int is
+        undefined. */
+    static juce::Rectangle<int> pixelsAround (juce::Rectangle<float> r);
+
+    /** Far beyond any screen, yet small enough that sums of a few coordinates stay within int. */
+    static constexpr int maxPixel = 1 << 24;
+
     /** The string at a dotted path of a window's own keys, empty unless it is a string. */
     static juce::String pathString (const WindowSpec& window, const juce::String& path);
 

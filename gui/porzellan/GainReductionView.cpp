@@ -49,6 +49,11 @@ GainReductionView::GainReductionView (FrontData& layout, const FrontData::Window
     if (!barDesign.isEmpty())
         barColour = scaleAlpha (colourAt ("bar_color", "gold"), number ("bar_alpha", 0.9f));
 
+    // The feed kept gathering while no view was reading it: what it holds now is the deepest
+    // reduction of that whole time, not the current one. The first tick shows only what came after.
+    if (slots != nullptr)
+        slots[0].exchange (0.0f);
+
     lastTime = juce::Time::getMillisecondCounterHiRes();
     startTimer (timerIntervalMs);
 }

@@ -51,6 +51,15 @@ LevelMetersView::LevelMetersView (FrontData& layout, const FrontData::WindowSpec
     midColour = data.colour ("meter_mid");
     hotColour = data.colour ("meter_hot");
 
+    // The taps kept gathering while no view was reading them: what they hold now are the loudest
+    // readings of that whole time. The first tick shows only what came after; the clip flag stays,
+    // since it is cleared only by a click.
+    for (auto& channel : channels)
+    {
+        takeDb (channel.tap->peak);
+        takeDb (channel.tap->rms);
+    }
+
     lastTick = juce::Time::getMillisecondCounterHiRes();
     startTimer (timerIntervalMs);
 }

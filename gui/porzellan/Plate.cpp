@@ -9,10 +9,12 @@ namespace qv::gui::porzellan
 
 namespace
 {
-/** Halves go to the even neighbour, the way the plate checker rounds its boxes too. */
+/** Halves go to the even neighbour, the way the plate checker rounds its boxes too. A damaged layout
+    can place a box anywhere in the float range: the result is limited to well beyond any plate. */
 int roundHalfEven (double value)
 {
-    return (int) std::nearbyint (value);
+    constexpr double limit = 1 << 30;
+    return std::isnan (value) ? 0 : (int) std::nearbyint (juce::jlimit (-limit, limit, value));
 }
 
 juce::Image nativeCopy (const juce::Image& scaled)

@@ -34,7 +34,7 @@ WindowView::~WindowView() = default;
 void WindowView::place (juce::Point<float> parentOrigin, juce::Rectangle<int> parentBounds)
 {
     const auto r =
-        data.toBase (spec.box).translated (-parentOrigin.x, -parentOrigin.y).getSmallestIntegerContainer();
+        FrontData::pixelsAround (data.toBase (spec.box).translated (-parentOrigin.x, -parentOrigin.y));
     const auto inside = r.getIntersection (parentBounds);
 
     if (inside.isEmpty())
@@ -95,11 +95,7 @@ std::pair<float, float> WindowView::numberPair (const juce::String& path, float 
 void WindowView::readFillStyle()
 {
     // Not drawn often enough to matter, but resolved here so a missing colour is reported once.
-    auto name = FrontData::pathString (spec, "fill.color");
-    if (name.isEmpty())
-        name = FrontData::pathString (spec, "fill");
-
-    fillColour = data.colour (name);
+    fillColour = colourAt ("fill.color", "fill");
     fillAlphaTop = J::pathValue (spec.json, "fill.alpha_top");
     fillAlphaBottom = J::pathValue (spec.json, "fill.alpha_bottom");
     fillAlpha = J::pathValue (spec.json, "fill.alpha");

@@ -1,12 +1,13 @@
-// Layout description text through the parser and every lookup the editor makes.
+// Layout description text through the parser, every lookup the editor makes, and the whole front panel
+// with every control and window built from it.
+#include "FrontRig.h"
 #include "FuzzEnvironment.h"
-
-#include "gui/porzellan/Front.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qv::fuzz::initialiseOnce();
-    using Data = qv::gui::porzellan::Front::Data;
+    static auto& rig = *new qv::fuzz::FrontRig(); // one compressor and shell for the whole run
+    using Data = qv::fuzz::FrontRig::Data;
 
     juce::String error;
     auto layout =
@@ -27,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     layout.toBase (juce::Point<float> (1.0f, 2.0f));
     layout.toBase (juce::Rectangle<float> (0.0f, 0.0f, 801.0f, 621.0f));
     layout.meanScale();
+
+    rig.build (std::move (layout));
     return 0;
 }
