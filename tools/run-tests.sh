@@ -20,7 +20,17 @@ export CCACHE_NOHASHDIR=1
 # Editor and font code needs an X display; a virtual one keeps the run headless.
 headless() { xvfb-run -a --server-args="-screen 0 1280x1024x24" "$@"; }
 
-echo "=== release build and tests"
+# Each stage says how long it took, so a slow one shows in the log.
+stage_name="" stage_start=$SECONDS
+stage() {
+    [ -n "$stage_name" ] && echo "=== $stage_name took $(((SECONDS - stage_start) / 60)) min $(((SECONDS - stage_start) % 60)) s"
+    stage_name="$1" stage_start=$SECONDS
+    [ -n "$stage_name" ] && echo "=== $stage_name"
+    return 0
+}
+trap 'stage ""' EXIT
+
+stage "release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 headless ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
@@ -29,7 +39,7 @@ bash tools/baseline-cpu-check.sh build
 [ "${QV_QUICK:-0}" = "1" ] && exit 0
 
 if [ "${QV_SKIP_WINDOWS:-0}" != "1" ]; then
-    echo "=== Windows: cross build with MinGW-w64, tests under Wine"
+    stage "Windows: cross build with MinGW-w64, tests under Wine"
     bash tools/build-windows.sh build-windows
     headless ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 1200
 fi
@@ -41,7 +51,7 @@ sanitized_build() {
 }
 
 # The sanitizer trees build the unit tests and fuzzers only; the artwork check runs in the release stage.
-echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
 sanitized_build build-asan address,undefined -DQV_FUZZ=ON
 cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_seeds qv_fuzz_state qv_fuzz_preset qv_fuzz_layout \
     qv_fuzz_settings qv_fuzz_valuechip qv_fuzz_audio
@@ -50,7 +60,7 @@ LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     headless ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E "^plate_check"
 
-echo "=== ThreadSanitizer: unit tests and the concurrency stress test"
+stage "ThreadSanitizer: unit tests and the concurrency stress test"
 sanitized_build build-tsan thread
 cmake --build build-tsan -j "$jobs" --target qv_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
