@@ -35,6 +35,9 @@ void PluginLoader::findVst3()
 
 void PluginLoader::findLv2()
 {
+#if !JUCE_PLUGINHOST_LV2
+    error = "this build hosts no LV2 plug-ins";
+#else
     format = std::make_unique<juce::LV2PluginFormat>();
 
     // Searching the bundle's folder makes the bundle known to the LV2 world; the world may also
@@ -60,6 +63,7 @@ void PluginLoader::findLv2()
         }
 
     error = "LV2 plug-in " + choice.uri + " has no usable description";
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (juce::String& errorOut) const
