@@ -2,10 +2,17 @@
 # shared code, the tools, the tests and the host test all link. The modules are configured with
 # plug-in hosting on, because the host test and the host-window tool load our bundles through it; the
 # plug-in carries that code unused (JUCE's VST 3 wrapper then takes the SDK's definitions from it).
+# The sanitizer trees, which build neither, leave hosting out.
 add_library(qv_juce STATIC)
 
+# The sanitizer trees build the unit tests and fuzzers only, none of which hosts a plug-in.
+set(QV_JUCE_HOSTS_VST3 1)
 set(QV_JUCE_HOSTS_LV2 1)
 if(QV_WINDOWS)
+    set(QV_JUCE_HOSTS_LV2 0)
+endif()
+if(QV_SANITIZE)
+    set(QV_JUCE_HOSTS_VST3 0)
     set(QV_JUCE_HOSTS_LV2 0)
 endif()
 
@@ -18,7 +25,7 @@ target_link_libraries(qv_juce
 
 target_compile_definitions(qv_juce PUBLIC
     ${QV_JUCE_DEFINITIONS}
-    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST3=${QV_JUCE_HOSTS_VST3}
     JUCE_PLUGINHOST_LV2=${QV_JUCE_HOSTS_LV2})
 
 # Linking the modules privately compiles their sources here only; everything that links qv_juce gets
