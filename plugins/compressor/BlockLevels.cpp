@@ -85,7 +85,7 @@ QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 BlockLevels BlockLevels::measure (const float* samples, int n, VectorPath path) noexcept
 {
 #if QV_FUSED_PATH
-    if (path == VectorPath::wide && processorHasFusedPath)
+    if (runnableVectorPath (path) == VectorPath::wide)
         return measureWide (samples, n);
 #endif
     (void) path;
