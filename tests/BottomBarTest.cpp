@@ -28,12 +28,12 @@ TEST_F (BottomBarTest, UnskinnedLayoutAndText)
 
     const auto full = bar.bylineText (1000.0f);
     EXPECT_TRUE (full.startsWith ("qvtone - "));
-    EXPECT_TRUE (full.endsWith (juce::String::fromUTF8 ("  \xc2\xb7  v1.1.2")));
+    EXPECT_TRUE (full.endsWith (juce::String::fromUTF8 ("  \xc2\xb7  v1.2.0")));
 
     // Too narrow for the whole line: the version goes first, prefix and byline stay.
     const auto narrow = bar.bylineText (40.0f);
     EXPECT_TRUE (narrow.startsWith ("qvtone - "));
-    EXPECT_FALSE (narrow.contains ("v1.1.2"));
+    EXPECT_FALSE (narrow.contains ("v1.2.0"));
     EXPECT_EQ (narrow, full.upToFirstOccurrenceOf (juce::String::fromUTF8 ("  \xc2\xb7"), false, false));
 }
 

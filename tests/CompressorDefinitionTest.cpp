@@ -9,7 +9,7 @@ TEST (CompressorDefinition, identity)
 {
     const auto config = Definition::makeConfig();
     EXPECT_EQ (config.name, "QvCompressor");
-    EXPECT_EQ (config.version, "1.1.2");
+    EXPECT_EQ (config.version, "1.2.0");
     EXPECT_EQ (config.stateVersion, 2);
     EXPECT_FALSE (config.stereoOnly);
     EXPECT_FALSE (config.hasSidechain);

@@ -184,7 +184,7 @@ TEST_F (HeaderBarTest, SettingsMenuContentsAndTicks)
     auto rows = rowsOf (bar.buildSettingsMenu());
     ASSERT_FALSE (rows.empty());
     EXPECT_TRUE (rows[0].header);
-    EXPECT_EQ (rows[0].text, juce::String::fromUTF8 ("qvcompressor  \xc2\xb7  v1.1.2  \xc2\xb7  undefined"));
+    EXPECT_EQ (rows[0].text, juce::String::fromUTF8 ("qvcompressor  \xc2\xb7  v1.2.0  \xc2\xb7  undefined"));
     EXPECT_EQ (findRow (rows, "english"), nullptr); // no language section without its callback
 
     Lang chosenLanguage = Lang::english;
