@@ -15,6 +15,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest # Windows build
     wine wine64 # runs the Windows build's tests
     qemu-user # runs the signal path on an emulated processor without AVX
+    nsis lintian zip # release packages (tools/package.sh) and their checks
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #   1. the release build with every unit, host and tool test, then the signal path's tests and a render
 #      on an emulated baseline x86-64 processor without AVX (tools/baseline-cpu-check.sh);
 #   2. the Windows build (MinGW-w64) with its unit tests, host test and an editor screenshot under Wine;
+#      then the release packages (tools/package.sh), each installed, loaded by a host and removed as a
+#      user would (tests/packages: dpkg, install.sh, the Windows installer under Wine);
 #   3. the unit tests and the fuzzers under AddressSanitizer + UndefinedBehaviorSanitizer (clang);
 #   4. the unit tests, the concurrency stress test among them, under ThreadSanitizer (clang).
 # QV_QUICK=1 runs only the first stage; QV_SKIP_WINDOWS=1 leaves out the Windows stage.
@@ -42,6 +44,15 @@ if [ "${QV_SKIP_WINDOWS:-0}" != "1" ]; then
     stage "Windows: cross build with MinGW-w64, tests under Wine"
     bash tools/build-windows.sh build-windows
     headless ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 1200
+fi
+
+stage "packages: built, installed and removed as users do"
+if [ "${QV_SKIP_WINDOWS:-0}" != "1" ]; then bash tools/package.sh; else bash tools/package.sh --linux-only; fi
+version="$(cat build/qv-version.txt)"
+bash tests/packages/deb.sh "dist/QvCompressor-$version-linux-amd64.deb" build
+bash tests/packages/tarball.sh "dist/QvCompressor-$version-linux-x86_64.tar.gz" build
+if [ "${QV_SKIP_WINDOWS:-0}" != "1" ]; then
+    headless bash tests/packages/windows-installer.sh "dist/QvCompressor-$version-windows-x64.exe" build-windows
 fi
 
 sanitized_build() {

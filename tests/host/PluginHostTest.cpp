@@ -27,6 +27,21 @@ const char* formatName (Format f)
     return f == Format::vst3 ? "VST3" : "LV2";
 }
 
+/** The bundle a test loads: the built one, or an installed one named by QV_HOSTTEST_VST3 or
+    QV_HOSTTEST_LV2 (the package tests load the plug-in from where a package put it). */
+juce::String bundlePath (Format f)
+{
+    const auto installed =
+        juce::SystemStats::getEnvironmentVariable (f == Format::vst3 ? "QV_HOSTTEST_VST3" : "QV_HOSTTEST_LV2", {});
+    if (installed.isNotEmpty())
+        return installed;
+#if JUCE_PLUGINHOST_LV2
+    return f == Format::vst3 ? QV_VST3_BUNDLE : QV_LV2_BUNDLE;
+#else
+    return QV_VST3_BUNDLE;
+#endif
+}
+
 /** Loads the built plug-in of the given format, found by what identifies it: the VST 3 by its
     bundle file and name, the LV2 by its URI. Other plug-ins installed on the machine are never
     taken in its place; when ours is missing, `error` says what was looked for and where.
@@ -42,14 +57,14 @@ struct LoadedPlugin
         if (f == Format::vst3)
         {
             format = std::make_unique<juce::VST3PluginFormat>();
-            format->findAllTypesForFile (types, QV_VST3_BUNDLE);
+            const auto bundle = bundlePath (f);
+            format->findAllTypesForFile (types, bundle);
             for (int i = types.size(); --i >= 0;)
-                if (types[i]->name != productName ||
-                    juce::File (types[i]->fileOrIdentifier) != juce::File (QV_VST3_BUNDLE))
+                if (types[i]->name != productName || juce::File (types[i]->fileOrIdentifier) != juce::File (bundle))
                     types.remove (i);
 
             if (types.isEmpty())
-                error = juce::String ("no VST 3 plug-in named ") + productName + " in " + QV_VST3_BUNDLE;
+                error = juce::String ("no VST 3 plug-in named ") + productName + " in " + bundle;
         }
 #if JUCE_PLUGINHOST_LV2
         else
@@ -57,7 +72,7 @@ struct LoadedPlugin
             // JUCE's LV2 host keeps one world of every bundle it has seen, the system's included:
             // the bundle's folder is added to it, then the plug-in is asked for by its URI.
             format = std::make_unique<juce::LV2PluginFormat>();
-            const juce::File bundle (QV_LV2_BUNDLE);
+            const juce::File bundle (bundlePath (f));
             format->searchPathsForPlugins (
                 juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
             format->findAllTypesForFile (types, QV_LV2_URI);
@@ -66,8 +81,8 @@ struct LoadedPlugin
                     types.remove (i);
 
             if (types.isEmpty())
-                error = juce::String ("no LV2 plug-in with URI ") + QV_LV2_URI + " (bundle " + QV_LV2_BUNDLE +
-                        ")";
+                error = juce::String ("no LV2 plug-in with URI ") + QV_LV2_URI + " (bundle " +
+                        bundle.getFullPathName() + ")";
         }
 #endif
 
