@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace qv::tools
@@ -27,10 +28,19 @@ int modeFor (LoudnessMeter::Scope scope)
 struct LoudnessMeter::State
 {
     State (int channels, double rate, Scope scope)
-        : meter (ebur128_init ((unsigned int) channels, (unsigned long) std::lround (rate), modeFor (scope)))
+        : meter (create (channels, rate, scope))
     {
         if (meter == nullptr)
             throw std::bad_alloc();
+    }
+
+    /** The library fills tables of its own, shared by all meters, while it makes one; batch jobs make
+        meters on several threads at once. */
+    static ebur128_state* create (int channels, double rate, Scope scope)
+    {
+        static std::mutex creating;
+        const std::lock_guard<std::mutex> lock (creating);
+        return ebur128_init ((unsigned int) channels, (unsigned long) std::lround (rate), modeFor (scope));
     }
 
     ~State() { ebur128_destroy (&meter); }
