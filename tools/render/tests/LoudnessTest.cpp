@@ -141,7 +141,7 @@ double numberBefore (const juce::String& text, const juce::String& unit, const j
     return head.fromLastOccurrenceOf (" ", false, false).getDoubleValue();
 }
 
-/** The summary line after the one that starts with `label`, or that line itself. */
+/** The summary line `below` lines under the first one that starts with `label`. */
 juce::String summaryLine (const juce::String& out, const juce::String& label, int below = 0)
 {
     const auto lines = juce::StringArray::fromLines (out);
