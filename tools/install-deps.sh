@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
+    libebur128-dev # loudness measurement in the renderer
     xvfb xauth
     xdotool imagemagick x11-utils python3 # real-window end-to-end tests
     clang-14 libclang-rt-14-dev

@@ -1,5 +1,6 @@
 #include "BatchRenderer.h"
 
+#include "RenderReport.h"
 #include "Renderer.h"
 
 #include <atomic>
@@ -31,6 +32,7 @@ int BatchRenderer::run (const RenderOptions& options, int threads)
                                        options.outputFor (options.inputs[i]).getFullPathName() +
                                        " is already written for " + options.inputs[j].getFullPathName();
 
+    std::vector<juce::var> records ((size_t) options.inputs.size());
     std::mutex printing;
     std::atomic<int> next{0}, failed{0};
     std::atomic<juce::int64> audioMs{0};
@@ -45,20 +47,22 @@ int BatchRenderer::run (const RenderOptions& options, int threads)
         job.showProgress = false;
 
         juce::Result result = juce::Result::ok();
-        juce::String line, warning;
+        juce::String line;
+        juce::StringArray warnings;
+        Renderer renderer (job);
         if (refusals[(size_t) index].isNotEmpty())
             result = juce::Result::fail (refusals[(size_t) index]);
         else
         {
-            Renderer renderer (job);
             result = renderer.render();
             if (result.wasOk())
             {
                 line = renderer.summaryLine();
-                warning = renderer.clipWarning();
+                warnings = renderer.warnings();
                 audioMs += (juce::int64) (renderer.getRenderedSeconds() * 1000.0);
             }
         }
+        records[(size_t) index] = renderer.reportRecord (result);
 
         if (result.failed())
         {
@@ -68,7 +72,7 @@ int BatchRenderer::run (const RenderOptions& options, int threads)
 
         const std::lock_guard<std::mutex> lock (printing);
         std::printf ("%s\n", line.toRawUTF8());
-        if (warning.isNotEmpty())
+        for (const auto& warning : warnings)
             std::fprintf (stderr, "qv_render: warning: %s\n", warning.toRawUTF8());
         std::fflush (stdout);
     };
@@ -91,6 +95,17 @@ int BatchRenderer::run (const RenderOptions& options, int threads)
     std::printf ("total: %d file%s, %d rendered, %d failed, %.2f s of audio in %.2f s on %d thread%s\n",
                  count, count == 1 ? "" : "s", count - failed.load(), failed.load(),
                  (double) audioMs.load() / 1000.0, seconds, workers, workers == 1 ? "" : "s");
+
+    if (options.report != juce::File())
+    {
+        const auto written = RenderReport::write (
+            options.report, juce::Array<juce::var> (records.data(), (int) records.size()));
+        if (written.failed())
+        {
+            std::printf ("error: %s\n", written.getErrorMessage().toRawUTF8());
+            return failed.load() + 1;
+        }
+    }
     return failed.load();
 }
 

@@ -15,14 +15,10 @@ float toDb (float linear)
 {
     return linear > 0.0f ? std::max (floorDb, 20.0f * std::log10 (linear)) : floorDb;
 }
-} // namespace
 
-void LevelPlot::add (double seconds, float inputPeak, float outputPeak, float gainReductionDb)
-{
-    points.push_back ({seconds, toDb (inputPeak), toDb (outputPeak), std::min (0.0f, gainReductionDb)});
-}
-
-std::vector<LevelPlot::Point> LevelPlot::columns (int count) const
+/** Readings merged into at most `count` columns of equal time: highest levels, deepest reduction. */
+template<typename Point>
+std::vector<Point> mergeIntoColumns (const std::vector<Point>& points, int count)
 {
     if ((int) points.size() <= count || points.empty())
         return points;
@@ -46,6 +42,32 @@ std::vector<LevelPlot::Point> LevelPlot::columns (int count) const
             merged.push_back (p);
     }
     return merged;
+}
+} // namespace
+
+const juce::Colour LevelPlot::inputLoudnessColour (0xffe3b04b);
+const juce::Colour LevelPlot::outputLoudnessColour (0xff6fd08c);
+
+void LevelPlot::add (double seconds, float inputPeak, float outputPeak, float gainReductionDb)
+{
+    points.push_back ({seconds, toDb (inputPeak), toDb (outputPeak), std::min (0.0f, gainReductionDb)});
+}
+
+void LevelPlot::addLoudness (double seconds, float inputLufs, float outputLufs)
+{
+    // Silence reads as -inf LUFS; it sits on the floor like a silent peak.
+    auto clamp = [] (float lufs) { return std::isfinite (lufs) ? std::max (floorDb, lufs) : floorDb; };
+    loudness.push_back ({seconds, clamp (inputLufs), clamp (outputLufs), 0.0f});
+}
+
+std::vector<LevelPlot::Point> LevelPlot::columns (int count) const
+{
+    return mergeIntoColumns (points, count);
+}
+
+std::vector<LevelPlot::Point> LevelPlot::loudnessColumns (int count) const
+{
+    return mergeIntoColumns (loudness, count);
 }
 
 juce::Image LevelPlot::render (int width, int height, const juce::String& title) const
@@ -94,7 +116,8 @@ juce::Image LevelPlot::render (int width, int height, const juce::String& title)
     g.setColour (juce::Colour (0xff2c3038).brighter (0.3f));
     g.drawHorizontalLine ((int) yLevel (0.0f), (float) left, (float) right); // full scale
     g.setColour (juce::Colour (0xff9aa0ab));
-    g.drawText ("peak level dBFS", left + 6, top + 2, 200, 16, juce::Justification::centredLeft);
+    g.drawText ("peak level dBFS, short-term loudness LUFS", left + 6, top + 2, 320, 16,
+                juce::Justification::centredLeft);
     g.drawText ("gain reduction dB", left + 6, grTop - 20, 200, 16, juce::Justification::centredLeft);
 
     const auto data = columns (right - left);
@@ -129,8 +152,26 @@ juce::Image LevelPlot::render (int width, int height, const juce::String& title)
         g.strokePath (output, juce::PathStrokeType (1.4f));
     }
 
+    // The short-term loudness of input and output, over the peaks.
+    const auto readings = loudnessColumns (right - left);
+    if (!readings.empty())
+    {
+        juce::Path input, output;
+        input.startNewSubPath (xFor (readings.front().seconds), yLevel (readings.front().inputDb));
+        output.startNewSubPath (xFor (readings.front().seconds), yLevel (readings.front().outputDb));
+        for (const auto& p : readings)
+        {
+            input.lineTo (xFor (p.seconds), yLevel (p.inputDb));
+            output.lineTo (xFor (p.seconds), yLevel (p.outputDb));
+        }
+        g.setColour (inputLoudnessColour);
+        g.strokePath (input, juce::PathStrokeType (2.0f));
+        g.setColour (outputLoudnessColour);
+        g.strokePath (output, juce::PathStrokeType (2.0f));
+    }
+
     // Legend.
-    const int legendX = right - 300;
+    const int legendX = right - 500;
     auto legendEntry = [&] (int x, juce::Colour colour, const juce::String& text)
     {
         g.setColour (colour);
@@ -139,8 +180,10 @@ juce::Image LevelPlot::render (int width, int height, const juce::String& title)
         g.drawText (text, x + 20, 6, 90, 20, juce::Justification::centredLeft);
     };
     legendEntry (legendX, juce::Colour (0xff8d939e), "input");
-    legendEntry (legendX + 90, juce::Colour (0xff5ab0f0), "output");
-    legendEntry (legendX + 180, juce::Colour (0xffe0564b), "reduction");
+    legendEntry (legendX + 100, juce::Colour (0xff5ab0f0), "output");
+    legendEntry (legendX + 200, inputLoudnessColour, "input LUFS");
+    legendEntry (legendX + 300, outputLoudnessColour, "output LUFS");
+    legendEntry (legendX + 400, juce::Colour (0xffe0564b), "reduction");
 
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "BatchRenderer.h"
 #include "RenderOptions.h"
+#include "RenderReport.h"
 #include "Renderer.h"
 
 #include <juce_events/juce_events.h>
@@ -35,13 +36,29 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (const auto checked = qv::tools::RenderReport::check (options); checked.failed())
+    {
+        std::fprintf (stderr, "qv_render: error: %s\n", checked.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+
     if (options.outputIsFolder)
         return qv::tools::BatchRenderer::run (options) == 0 ? 0 : 1;
 
-    if (const auto result = qv::tools::Renderer (options).run(); result.failed())
-    {
+    qv::tools::Renderer renderer (options);
+    const auto result = renderer.run();
+    if (result.failed())
         std::fprintf (stderr, "qv_render: error: %s\n", result.getErrorMessage().toRawUTF8());
-        return 1;
+
+    if (options.report != juce::File())
+    {
+        if (const auto written =
+                qv::tools::RenderReport::write (options.report, {renderer.reportRecord (result)});
+            written.failed())
+        {
+            std::fprintf (stderr, "qv_render: error: %s\n", written.getErrorMessage().toRawUTF8());
+            return 1;
+        }
     }
-    return 0;
+    return result.wasOk() ? 0 : 1;
 }

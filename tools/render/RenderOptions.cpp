@@ -23,7 +23,10 @@ juce::String RenderOptions::usage()
            "                     --set autoMakeup=on (times also in s, frequencies in kHz)\n"
            "  --block N          block size handed to the processor (1 ... 65536, default 512)\n"
            "  --plot FILE        write a PNG of input level, output level and gain reduction over time\n"
-           "                     (one input only)\n"
+           "                     and the short-term loudness of input and output (one input only)\n"
+           "  --match-loudness   scale the output by a constant gain to the input's integrated loudness\n"
+           "  --target-lufs X    scale the output by a constant gain to X LUFS integrated (-70 ... 0)\n"
+           "  --report FILE      write the figures of every input file to FILE as JSON (.json)\n"
            "  --list-presets     print the factory and user preset names\n";
 }
 
@@ -37,6 +40,25 @@ namespace
 juce::File fileFromArgument (const juce::String& text)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+/** A loudness in LUFS as typed: "-16", "-16 LUFS", also with the minus sign of typeset text. */
+juce::Result parseLufs (juce::String text, double& lufs)
+{
+    const auto typed = text;
+    text = text.trim().replace (juce::CharPointer_UTF8 ("\xe2\x88\x92"), "-");
+    if (text.endsWithIgnoreCase ("LUFS"))
+        text = text.dropLastCharacters (4).trim();
+    const auto unsignedPart =
+        text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+    const bool numeric = unsignedPart.containsOnly (".0123456789") &&
+                         unsignedPart.containsAnyOf ("0123456789") &&
+                         unsignedPart.indexOfChar ('.') == unsignedPart.lastIndexOfChar ('.');
+    if (!numeric || text.getDoubleValue() < -70.0 || text.getDoubleValue() > 0.0)
+        return juce::Result::fail ("--target-lufs expects a loudness from -70 to 0 LUFS, got \"" + typed +
+                                   "\"");
+    lufs = text.getDoubleValue();
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -91,6 +113,22 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
             }
             else if (arg == "--plot")
                 options.plot = fileFromArgument (value ("--plot"));
+            else if (arg == "--report")
+            {
+                const auto path = value ("--report");
+                options.report = fileFromArgument (path);
+                if (!options.report.hasFileExtension ("json"))
+                    return juce::Result::fail ("the report must be a .json file: " + path);
+            }
+            else if (arg == "--match-loudness")
+                options.matchLoudness = true;
+            else if (arg == "--target-lufs")
+            {
+                double lufs = 0.0;
+                if (auto r = parseLufs (value ("--target-lufs"), lufs); r.failed())
+                    return r;
+                options.targetLufs = lufs;
+            }
             else if (arg.startsWith ("-") && arg.length() > 1)
                 return juce::Result::fail ("unknown option \"" + arg + "\" (see --help)");
             else
@@ -104,6 +142,9 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
 
     if (options.showHelp || options.listPresets)
         return juce::Result::ok();
+
+    if (options.matchLoudness && options.targetLufs.has_value())
+        return juce::Result::fail ("--match-loudness and --target-lufs exclude each other: give one");
 
     if (explicitOutput != juce::File())
     {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,12 +22,18 @@ struct RenderOptions
     juce::String preset; // a preset name, or a path to a .qvpreset file
     std::vector<std::pair<juce::String, juce::String>> settings; // id, value text, in order given
     int blockSize = 512;
-    juce::File plot;          // empty: no plot
-    bool showProgress = true; // a progress bar on a terminal for long files
+    juce::File plot;                  // empty: no plot
+    juce::File report;                // empty: no JSON report
+    bool matchLoudness = false;       // output gain that gives the output the input's integrated loudness
+    std::optional<double> targetLufs; // output gain that brings the output to this integrated loudness
+    bool showProgress = true;         // a progress bar on a terminal for long files
     bool showHelp = false;
     bool listPresets = false;
 
     bool usesDemo() const { return inputs.isEmpty(); }
+
+    /** True when a constant output gain is chosen from the loudness (--match-loudness, --target-lufs). */
+    bool matchesLevel() const { return matchLoudness || targetLufs.has_value(); }
 
     /** The single input of a one-file job (an invalid file for the demo). */
     juce::File input() const { return inputs.isEmpty() ? juce::File() : inputs.getFirst(); }

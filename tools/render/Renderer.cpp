@@ -2,6 +2,7 @@
 
 #include "DemoSignal.h"
 #include "LevelPlot.h"
+#include "LoudnessMeter.h"
 #include "ParameterText.h"
 #include "core/AudioFileCheck.h"
 #include "plugins/compressor/Processor.h"
@@ -37,6 +38,18 @@ double toDb (double linear)
 juce::String dbText (double db)
 {
     return std::isfinite (db) ? juce::String (db, 1) : juce::String ("-inf");
+}
+
+/** A gain with its sign, e.g. "+3.42 dB". */
+juce::String signedDbText (double db)
+{
+    return (db >= 0.0 ? "+" : "") + juce::String (db, 2) + " dB";
+}
+
+/** A figure for the report: rounded to a hundredth, null when it is not finite (silence, unmeasurable). */
+juce::var reportNumber (double value)
+{
+    return std::isfinite (value) ? juce::var (std::round (value * 100.0) / 100.0) : juce::var();
 }
 
 /** Where the demo signal itself is written: next to the output, "<output name>-input.wav". */
@@ -130,6 +143,23 @@ double Renderer::Levels::rmsDb() const
     return samples > 0 ? toDb (std::sqrt (sumOfSquares / (double) samples)) : toDb (0.0);
 }
 
+juce::var Renderer::Levels::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("peakDbfs", reportNumber (peakDb()));
+    object->setProperty ("rmsDbfs", reportNumber (rmsDb()));
+    object->setProperty ("nonFiniteSamples", nonFinite);
+    return object;
+}
+
+juce::String Renderer::Loudness::describe() const
+{
+    return (std::isfinite (integratedLufs) ? juce::String (integratedLufs, 1) + " LUFS"
+                                           : juce::String ("too quiet or too short to measure")) +
+           ", range " + (std::isfinite (rangeLu) ? juce::String (rangeLu, 1) + " LU" : juce::String ("-")) +
+           ", true peak " + dbText (truePeakDbtp) + " dBTP";
+}
+
 //==============================================================================
 juce::Result Renderer::checkFiles() const
 {
@@ -221,6 +251,22 @@ juce::Result Renderer::configure (Processor& processor) const
     return juce::Result::ok();
 }
 
+juce::var Renderer::parameterValues (Processor& processor)
+{
+    auto* values = new juce::DynamicObject();
+    for (auto* p : processor.getParameters())
+    {
+        if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (p))
+            values->setProperty (toggle->paramID, toggle->get());
+        else if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const double plain = ranged->convertFrom0to1 (ranged->getValue());
+            values->setProperty (ranged->paramID, std::round (plain * 1000.0) / 1000.0);
+        }
+    }
+    return values;
+}
+
 juce::String Renderer::describeParameters (Processor& processor)
 {
     juce::StringArray parts;
@@ -256,67 +302,182 @@ juce::Result Renderer::run()
     return result;
 }
 
-juce::Result Renderer::render()
+struct Renderer::Source
 {
-    if (auto r = checkFiles(); r.failed())
-        return r;
-
-    // The source: the demo in memory, or a reader on the input file.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> demo;
+    std::unique_ptr<juce::AudioFormatReader> reader;
     double sampleRate = DemoSignal::sampleRate;
     int channels = 2;
     juce::int64 length = 0;
+};
 
+juce::Result Renderer::openSource (Source& source) const
+{
     if (options.usesDemo())
     {
-        demo = DemoSignal::create();
-        length = demo.getNumSamples();
-    }
-    else
-    {
-        auto stream = options.input().createInputStream();
-        if (stream == nullptr)
-            return juce::Result::fail ("cannot open " + options.input().getFullPathName());
-        // The readers trust the sizes a header claims; a hostile one would make them allocate
-        // gigabytes and stall before a single sample is read.
-        if (const auto fault = core::AudioFileCheck::findFault (*stream); fault.isNotEmpty())
-            return juce::Result::fail (options.input().getFullPathName() + ": " + fault);
-        reader.reset (formats.createReaderFor (std::move (stream)));
-        if (reader == nullptr)
-            return juce::Result::fail ("cannot read audio from " + options.input().getFullPathName() +
-                                       " (not a WAV, AIFF, FLAC or Ogg file?)");
-        sampleRate = reader->sampleRate;
-        channels = (int) reader->numChannels;
-        length = reader->lengthInSamples;
-        if (channels < 1 || channels > 2)
-            return juce::Result::fail ("only mono and stereo files can be rendered; " +
-                                       options.input().getFileName() + " has " + juce::String (channels) +
-                                       " channels");
-        if (sampleRate < 8000.0 || sampleRate > 768000.0)
-            return juce::Result::fail ("unsupported sample rate " + juce::String (sampleRate) + " Hz in " +
-                                       options.input().getFileName());
-        if (length <= 0)
-            return juce::Result::fail (options.input().getFileName() + " holds no audio");
-        // A header may claim any sample size; the readers convert the standard ones only, and the
-        // AIFF reader never ends on a frame larger than its buffer.
-        if (!isStandardSampleSize (reader->bitsPerSample))
-            return juce::Result::fail ("unsupported sample size of " + juce::String (reader->bitsPerSample) +
-                                       " bits in " + options.input().getFileName());
+        source.demo = DemoSignal::create();
+        source.length = source.demo.getNumSamples();
+        return juce::Result::ok();
     }
 
-    Processor processor;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto stream = options.input().createInputStream();
+    if (stream == nullptr)
+        return juce::Result::fail ("cannot open " + options.input().getFullPathName());
+    // The readers trust the sizes a header claims; a hostile one would make them allocate
+    // gigabytes and stall before a single sample is read.
+    if (const auto fault = core::AudioFileCheck::findFault (*stream); fault.isNotEmpty())
+        return juce::Result::fail (options.input().getFullPathName() + ": " + fault);
+    source.reader.reset (formats.createReaderFor (std::move (stream)));
+    if (source.reader == nullptr)
+        return juce::Result::fail ("cannot read audio from " + options.input().getFullPathName() +
+                                   " (not a WAV, AIFF, FLAC or Ogg file?)");
+    source.sampleRate = source.reader->sampleRate;
+    source.channels = (int) source.reader->numChannels;
+    source.length = source.reader->lengthInSamples;
+    if (source.channels < 1 || source.channels > 2)
+        return juce::Result::fail ("only mono and stereo files can be rendered; " +
+                                   options.input().getFileName() + " has " + juce::String (source.channels) +
+                                   " channels");
+    if (source.sampleRate < 8000.0 || source.sampleRate > 768000.0)
+        return juce::Result::fail ("unsupported sample rate " + juce::String (source.sampleRate) + " Hz in " +
+                                   options.input().getFileName());
+    if (source.length <= 0)
+        return juce::Result::fail (options.input().getFileName() + " holds no audio");
+    // A header may claim any sample size; the readers convert the standard ones only, and the
+    // AIFF reader never ends on a frame larger than its buffer.
+    if (!isStandardSampleSize (source.reader->bitsPerSample))
+        return juce::Result::fail ("unsupported sample size of " +
+                                   juce::String (source.reader->bitsPerSample) + " bits in " +
+                                   options.input().getFileName());
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::prepare (Processor& processor, const Source& source) const
+{
     if (auto r = configure (processor); r.failed())
         return r;
 
-    const int block = options.blockSize;
-    processor.setPlayConfigDetails (channels, channels, sampleRate, block);
-    processor.prepareToPlay (sampleRate, block);
-    auto& feed = processor.getMeterFeed();
-    for (auto& slot : feed.gainReductionDb)
+    processor.setPlayConfigDetails (source.channels, source.channels, source.sampleRate, options.blockSize);
+    processor.prepareToPlay (source.sampleRate, options.blockSize);
+    for (auto& slot : processor.getMeterFeed().gainReductionDb)
         core::meter::take (slot);
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::runPass (Source& source, Processor& processor, int pass,
+                                const BlockHandler& beforeProcessing, const BlockHandler& afterProcessing)
+{
+    // Render in host-sized blocks, as a host would.
+    const int block = options.blockSize;
+    juce::AudioBuffer<float> buffer (source.channels, block);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < source.length; position += block)
+    {
+        const int n = (int) std::min ((juce::int64) block, source.length - position);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), source.channels, 0, n);
+
+        if (source.reader != nullptr)
+        {
+            if (!source.reader->read (&view, 0, n, position, true, source.channels > 1))
+                return juce::Result::fail ("reading " + options.input().getFileName() + " failed at sample " +
+                                           juce::String (position));
+        }
+        else
+        {
+            for (int ch = 0; ch < source.channels; ++ch)
+                view.copyFrom (ch, 0, source.demo, ch, (int) position, n);
+        }
+
+        if (auto r = beforeProcessing (view, position); r.failed())
+            return r;
+        processor.processBlock (view, midi);
+        if (auto r = afterProcessing (view, position); r.failed())
+            return r;
+
+        if (showBar)
+            showProgress (pass * source.length + position + n, passes * source.length);
+    }
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::chooseLoudnessGain (Source& source)
+{
+    // The gain comes after the processor, so it does not change what the processor does: one pass
+    // without it tells how loud the output is.
+    Processor processor;
+    if (auto r = prepare (processor, source); r.failed())
+        return r;
+
+    LoudnessMeter in (source.channels, source.sampleRate, LoudnessMeter::Scope::integrated);
+    LoudnessMeter out (source.channels, source.sampleRate, LoudnessMeter::Scope::integrated);
+    const auto measure = [] (LoudnessMeter& meter)
+    {
+        return [&meter] (juce::AudioBuffer<float>& block, juce::int64)
+        {
+            meter.add (block, block.getNumSamples());
+            return juce::Result::ok();
+        };
+    };
+    if (auto r = runPass (source, processor, 0, measure (in), measure (out)); r.failed())
+        return r;
+
+    const double seconds = (double) source.length / source.sampleRate;
+    const double inputLufs = in.integratedLufs(), outputLufs = out.integratedLufs();
+    auto tooQuiet = [] (const char* side)
+    {
+        return juce::String ("the ") + side +
+               " is silent or too quiet to measure its loudness (below the -70 LUFS gate)";
+    };
+
+    if (seconds < LoudnessMeter::shortestMeasurableSeconds)
+        unmatchedReason = "the input is too short to measure its loudness (" + juce::String (seconds, 2) +
+                          " s, at least " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) +
+                          " s)";
+    else if (options.matchLoudness && !std::isfinite (inputLufs))
+        unmatchedReason = tooQuiet ("input");
+    else if (!std::isfinite (outputLufs))
+        unmatchedReason = tooQuiet (std::isfinite (inputLufs) ? "output" : "input");
+    else
+        gainDb = (options.matchLoudness ? inputLufs : *options.targetLufs) - outputLufs;
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::render()
+{
+    rendered = false;
+    gainDb = 0.0;
+    unmatchedReason = {};
+
+    if (auto r = checkFiles(); r.failed())
+        return r;
+
+    Source source;
+    if (auto r = openSource (source); r.failed())
+        return r;
+    const double sampleRate = source.sampleRate;
+    const int channels = source.channels;
+
+    // The progress bar redraws one line in place, so it is only drawn on a terminal.
+#if JUCE_WINDOWS
+    const bool onTerminal = _isatty (_fileno (stderr)) != 0;
+#else
+    const bool onTerminal = isatty (fileno (stderr)) != 0;
+#endif
+    showBar = options.showProgress && onTerminal && source.length > (juce::int64) (sampleRate * 10.0);
+    passes = options.matchesLevel() ? 2 : 1;
+    lastPercent = -1;
+
+    if (options.matchesLevel())
+        if (auto r = chooseLoudnessGain (source); r.failed())
+            return r;
+
+    Processor processor;
+    if (auto r = prepare (processor, source); r.failed())
+        return r;
+    auto& feed = processor.getMeterFeed();
 
     PendingWav output (options.output, sampleRate, channels);
     if (output.writer == nullptr)
@@ -326,45 +487,37 @@ juce::Result Renderer::render()
     if (options.usesDemo())
     {
         demoInput = std::make_unique<PendingWav> (demoInputFileFor (options.output), sampleRate, channels);
-        if (!demoInput->write (demo, demo.getNumSamples()))
+        if (!demoInput->write (source.demo, source.demo.getNumSamples()))
             return juce::Result::fail ("cannot write " + demoInputFileFor (options.output).getFullPathName());
     }
 
-    // Render in host-sized blocks, as a host would.
-    // The progress bar redraws one line in place, so it is only drawn on a terminal.
-#if JUCE_WINDOWS
-    const bool onTerminal = _isatty (_fileno (stderr)) != 0;
-#else
-    const bool onTerminal = isatty (fileno (stderr)) != 0;
-#endif
-    const bool showBar = options.showProgress && onTerminal && length > (juce::int64) (sampleRate * 10.0);
-    juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
     inputLevels = {};
     outputLevels = {};
     LevelPlot plot;
     deepestReductionDb = 0.0f;
+    LoudnessMeter inputMeter (channels, sampleRate, LoudnessMeter::Scope::everything);
+    LoudnessMeter outputMeter (channels, sampleRate, LoudnessMeter::Scope::everything);
+    const auto gain = (float) std::pow (10.0, gainDb / 20.0);
 
-    for (juce::int64 position = 0; position < length; position += block)
+    // The plot takes a short-term loudness reading every 100 ms (or every block, when blocks are longer).
+    const bool plotting = options.plot != juce::File();
+    const auto readingStep = std::max ((juce::int64) 1, (juce::int64) std::lround (sampleRate / 10.0));
+    juce::int64 nextReading = readingStep;
+
+    const auto beforeProcessing = [&] (juce::AudioBuffer<float>& block, juce::int64)
     {
-        const int n = (int) std::min ((juce::int64) block, length - position);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, n);
+        inputLevels.add (block, block.getNumSamples());
+        inputMeter.add (block, block.getNumSamples());
+        return juce::Result::ok();
+    };
 
-        if (reader != nullptr)
-        {
-            if (!reader->read (&view, 0, n, position, true, channels > 1))
-                return juce::Result::fail ("reading " + options.input().getFileName() + " failed at sample " +
-                                           juce::String (position));
-        }
-        else
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                view.copyFrom (ch, 0, demo, ch, (int) position, n);
-        }
-
-        inputLevels.add (view, n);
-        processor.processBlock (view, midi);
-        outputLevels.add (view, n);
+    const auto afterProcessing = [&] (juce::AudioBuffer<float>& block, juce::int64 position)
+    {
+        const int n = block.getNumSamples();
+        if (gain != 1.0f)
+            block.applyGain (gain);
+        outputLevels.add (block, n);
+        outputMeter.add (block, n);
 
         const float inPeak =
             std::max (core::meter::take (feed.input.peak[0]), core::meter::take (feed.input.peak[1]));
@@ -373,18 +526,27 @@ juce::Result Renderer::render()
         const float reduction = core::meter::take (feed.gainReductionDb[0]);
         core::meter::take (feed.gainReductionDb[1]);
         deepestReductionDb = std::min (deepestReductionDb, reduction);
-        plot.add ((double) (position + n) / sampleRate, inPeak, outPeak, reduction);
+        const double seconds = (double) (position + n) / sampleRate;
+        plot.add (seconds, inPeak, outPeak * gain, reduction);
 
-        if (!output.write (view, n))
+        if (plotting && position + n >= nextReading)
+        {
+            plot.addLoudness (seconds, (float) inputMeter.shortTermLufs(),
+                              (float) outputMeter.shortTermLufs());
+            nextReading = ((position + n) / readingStep + 1) * readingStep;
+        }
+
+        if (!output.write (block, n))
             return juce::Result::fail ("writing " + options.output.getFullPathName() + " failed");
+        return juce::Result::ok();
+    };
 
-        if (showBar)
-            showProgress (position + n, length);
-    }
+    if (auto r = runPass (source, processor, passes - 1, beforeProcessing, afterProcessing); r.failed())
+        return r;
 
     // Everything rendered: draw the plot, then put all files in place.
     juce::MemoryOutputStream png;
-    if (options.plot != juce::File())
+    if (plotting)
     {
         const auto title =
             "QvCompressor  " + (options.preset.isNotEmpty() ? options.preset : juce::String ("(settings)")) +
@@ -414,7 +576,7 @@ juce::Result Renderer::render()
         written.add (demoInputFileFor (options.output));
     }
 
-    if (options.plot != juce::File() && !options.plot.replaceWithData (png.getData(), png.getDataSize()))
+    if (plotting && !options.plot.replaceWithData (png.getData(), png.getDataSize()))
     {
         undo();
         return juce::Result::fail ("cannot write the plot: " + options.plot.getFullPathName());
@@ -422,8 +584,12 @@ juce::Result Renderer::render()
 
     renderedSampleRate = sampleRate;
     renderedChannels = channels;
-    renderedSeconds = (double) length / sampleRate;
-    parametersText = describeParameters (processor) + ", block " + juce::String (block);
+    renderedSeconds = (double) source.length / sampleRate;
+    parametersText = describeParameters (processor) + ", block " + juce::String (options.blockSize);
+    parametersVar = parameterValues (processor);
+    inputLoudness = {inputMeter.integratedLufs(), inputMeter.rangeLu(), inputMeter.truePeakDbtp()};
+    outputLoudness = {outputMeter.integratedLufs(), outputMeter.rangeLu(), outputMeter.truePeakDbtp()};
+    rendered = true;
     return juce::Result::ok();
 }
 
@@ -445,8 +611,12 @@ void Renderer::printSummary() const
     line ("in", inputLevels.describe());
     line ("out", outputLevels.describe());
     line ("max GR", dbText (deepestReductionDb) + " dB");
+    line ("loudness", "in  " + inputLoudness.describe());
+    line ("", "out " + outputLoudness.describe());
+    if (options.matchesLevel())
+        line ("gain", gainDescription());
 
-    if (const auto warning = clipWarning(); warning.isNotEmpty())
+    for (const auto& warning : warnings())
         std::fprintf (stderr, "qv_render: warning: %s\n", warning.toRawUTF8());
 }
 
@@ -455,7 +625,83 @@ juce::String Renderer::summaryLine() const
     return (options.usesDemo() ? juce::String ("demo") : options.input().getFileName()) + " -> " +
            options.output.getFullPathName() + ": " + juce::String (renderedSeconds, 2) + " s, in " +
            inputLevels.describe() + "; out " + outputLevels.describe() + "; max GR " +
-           dbText (deepestReductionDb) + " dB";
+           dbText (deepestReductionDb) + " dB; loudness in " + inputLoudness.describe() + "; out " +
+           outputLoudness.describe() +
+           (options.matchesLevel() ? "; gain " + gainDescription() : juce::String());
+}
+
+juce::String Renderer::gainDescription() const
+{
+    if (unmatchedReason.isNotEmpty())
+        return "none (" + unmatchedReason + ")";
+    return signedDbText (gainDb) +
+           (options.matchLoudness
+                ? ", the output matched to the input's " + juce::String (inputLoudness.integratedLufs, 1) +
+                      " LUFS"
+                : ", the output brought to the target of " + juce::String (*options.targetLufs, 1) + " LUFS");
+}
+
+juce::StringArray Renderer::warnings() const
+{
+    juce::StringArray list;
+    if (const auto clip = clipWarning(); clip.isNotEmpty())
+        list.add (clip);
+    if (unmatchedReason.isNotEmpty())
+        list.add (options.output.getFileName() + " has no loudness gain: " + unmatchedReason);
+    else if (options.matchesLevel() && outputLoudness.truePeakDbtp > 0.0)
+        list.add ("with the loudness gain of " + signedDbText (gainDb) + " the true peak of " +
+                  options.output.getFileName() + " is +" + juce::String (outputLoudness.truePeakDbtp, 2) +
+                  " dBTP, above 0 dBTP");
+    return list;
+}
+
+juce::var Renderer::reportRecord (const juce::Result& result) const
+{
+    const bool ok = rendered && result.wasOk();
+    auto side = [ok] (const Levels& levels, const Loudness& loudness) -> juce::var
+    {
+        if (!ok)
+            return {};
+        auto figures = levels.toVar();
+        figures.getDynamicObject()->setProperty ("integratedLufs", reportNumber (loudness.integratedLufs));
+        figures.getDynamicObject()->setProperty ("loudnessRangeLu", reportNumber (loudness.rangeLu));
+        figures.getDynamicObject()->setProperty ("truePeakDbtp", reportNumber (loudness.truePeakDbtp));
+        return figures;
+    };
+    auto whenRendered = [ok] (const juce::var& value) { return ok ? value : juce::var(); };
+
+    juce::Array<juce::var> errors, warningList;
+    if (result.failed())
+        errors.add (result.getErrorMessage());
+    if (ok)
+        for (const auto& warning : warnings())
+            warningList.add (warning);
+
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("name", options.usesDemo() ? juce::String ("demo") : options.input().getFileName());
+    record->setProperty (
+        "inputFile",
+        (options.usesDemo() ? demoInputFileFor (options.output) : options.input()).getFullPathName());
+    record->setProperty ("outputFile", options.output.getFullPathName());
+    record->setProperty ("preset", options.preset.isNotEmpty() ? juce::var (options.preset) : juce::var());
+    record->setProperty ("settings", whenRendered (parametersVar));
+    record->setProperty ("blockSize", options.blockSize);
+    const auto wholeRate = (int) renderedSampleRate;
+    record->setProperty ("sampleRate",
+                         whenRendered (wholeRate == renderedSampleRate ? juce::var (wholeRate)
+                                                                       : juce::var (renderedSampleRate)));
+    record->setProperty ("channels", whenRendered (renderedChannels));
+    record->setProperty ("seconds", whenRendered (reportNumber (renderedSeconds)));
+    record->setProperty ("input", side (inputLevels, inputLoudness));
+    record->setProperty ("output", side (outputLevels, outputLoudness));
+    record->setProperty ("maxGainReductionDb", whenRendered (reportNumber (deepestReductionDb)));
+    record->setProperty ("levelMatching",
+                         options.matchLoudness ? "input" : (options.targetLufs ? "target" : "none"));
+    record->setProperty ("targetLufs", options.targetLufs ? juce::var (*options.targetLufs) : juce::var());
+    record->setProperty ("gainDb", whenRendered (reportNumber (gainDb)));
+    record->setProperty ("errors", errors);
+    record->setProperty ("warnings", warningList);
+    return record;
 }
 
 juce::String Renderer::clipWarning() const

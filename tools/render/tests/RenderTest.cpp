@@ -2,8 +2,8 @@
 // files, its output and its exit code are checked. Parameter value parsing is tested directly.
 
 #include "ParameterText.h"
+#include "RenderRun.h"
 #include "plugins/compressor/Processor.h"
-#include "tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,39 +13,18 @@
 #include <cstdlib>
 #include <limits>
 
-#include <sys/wait.h>
-
 using qv::tools::ParameterText;
 
 namespace
 {
-/** A fresh, empty folder for the running test, under the run's scratch folder. */
 juce::File scratchFolder()
 {
-    return qv::test::freshTestFolder ("render");
+    return qv::test::renderScratchFolder();
 }
 
-struct Run
+qv::test::RenderRun render (const juce::File& folder, const juce::StringArray& args)
 {
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-/** Runs qv_render in `folder` with the arguments (each single-quoted) and its own configuration home. */
-Run render (const juce::File& folder, const juce::StringArray& args)
-{
-    juce::String command ("cd '" + folder.getFullPathName() + "' && XDG_CONFIG_HOME='" +
-                          folder.getChildFile ("config").getFullPathName() + "' '" QV_RENDER_PATH "'");
-    for (const auto& a : args)
-        command << " '" << a << "'";
-    command << " > out.txt 2> err.txt";
-
-    Run run;
-    const auto status = std::system (command.toRawUTF8());
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.out = folder.getChildFile ("out.txt").loadFileAsString();
-    run.err = folder.getChildFile ("err.txt").loadFileAsString();
-    return run;
+    return qv::test::runRender (folder, args);
 }
 
 /** Writes a 32-bit float stereo WAV of `samples` frames of a quiet sine, with `poison` put in. */
@@ -57,14 +36,7 @@ void writeWav (const juce::File& file, int samples, std::initializer_list<std::p
             buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
     for (const auto& [index, value] : poison)
         buffer.setSample (0, index, value);
-
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, samples));
+    qv::test::writeFloatWav (file, buffer, 48000.0);
 }
 
 /** The number after `label` on the summary line that starts with it, e.g. "out" -> "peak -7.1 dBFS". */
@@ -320,6 +292,12 @@ TEST (Render, commandLineErrors)
         {{"-o", "dir/"}, "a folder output needs input files"},
         {{"a.wav", "a.wav", "-o", "dir/", "--plot", "p.png"}, "--plot works with one input file"},
         {{"out.wav", "--set", "attack=0.01"}, "is outside"},
+        {{"out.wav", "--match-loudness", "--target-lufs", "-16"}, "exclude each other"},
+        {{"out.wav", "--target-lufs", "loud"}, "--target-lufs expects a loudness from -70 to 0 LUFS"},
+        {{"out.wav", "--target-lufs", "-80"}, "--target-lufs expects a loudness from -70 to 0 LUFS"},
+        {{"out.wav", "--report", "report.txt"}, "the report must be a .json file"},
+        {{"out.wav", "--report", "missing/report.json"}, "folder for the report does not exist"},
+        {{"r.json", "out.wav", "--report", "r.json"}, "the report would overwrite an input"},
     };
 
     for (const auto& c : cases)
