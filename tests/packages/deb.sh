@@ -39,6 +39,11 @@ pass "files in place, every shared library found"
 host_test "$tree" QV_HOSTTEST_VST3=/usr/lib/vst3/QvCompressor.vst3 QV_HOSTTEST_LV2=/usr/lib/lv2/QvCompressor.lv2
 pass "the host test loads the installed VST 3 and LV2"
 
+version="$(tr -d '[:space:]' < "$tree/qv-version.txt")"
+[ "$(dpkg-query -W -f='${Version}' "$package")" = "$version" ] || fail "the package's version is not $version"
+[ "$(qv_render --version)" = "qv_render $version" ] || fail "qv_render --version: $(qv_render --version)"
+pass "the package and the installed qv_render say version $version"
+
 render="$(mktemp -d)"
 HOME="$render" XDG_CONFIG_HOME="$render/config" qv_render "$render/demo.wav" --preset "Drums - Punch" > "$render/log"
 [ -s "$render/demo.wav" ] || fail "the installed qv_render wrote no demo"

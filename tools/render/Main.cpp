@@ -30,6 +30,12 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::printf ("qv_render %s\n", JucePlugin_VersionString);
+        return 0;
+    }
+
     if (options.listPresets)
     {
         qv::tools::Renderer::listPresets();

@@ -27,7 +27,8 @@ juce::String RenderOptions::usage()
            "  --match-loudness   scale the output by a constant gain to the input's integrated loudness\n"
            "  --target-lufs X    scale the output by a constant gain to X LUFS integrated (-70 ... 0)\n"
            "  --report FILE      write the figures of every input file to FILE as JSON (.json)\n"
-           "  --list-presets     print the factory and user preset names\n";
+           "  --list-presets     print the factory and user preset names\n"
+           "  --version          print the version\n";
 }
 
 juce::File RenderOptions::outputFor (const juce::File& inputFile) const
@@ -84,6 +85,8 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
                 options.showHelp = true;
             else if (arg == "--list-presets")
                 options.listPresets = true;
+            else if (arg == "--version")
+                options.showVersion = true;
             else if (arg == "--preset")
                 options.preset = value ("--preset");
             else if (arg == "--set")
@@ -140,7 +143,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         }
     }
 
-    if (options.showHelp || options.listPresets)
+    if (options.showHelp || options.listPresets || options.showVersion)
         return juce::Result::ok();
 
     if (options.matchLoudness && options.targetLufs.has_value())

@@ -29,6 +29,7 @@ struct RenderOptions
     bool showProgress = true;         // a progress bar on a terminal for long files
     bool showHelp = false;
     bool listPresets = false;
+    bool showVersion = false;
 
     bool usesDemo() const { return inputs.isEmpty(); }
 
