@@ -44,7 +44,7 @@ Your presets and settings live in \$XDG_CONFIG_HOME/Qv Audio (else ~/.config/Qv 
 neither install nor uninstall touches them.
 
 The programs need the usual desktop libraries (ALSA, X11, FreeType, fontconfig, libpng,
-libjpeg, FLAC, Ogg Vorbis). Licence: GNU GPL version 3 or later (LICENSE); the work of others
+libjpeg, FLAC, Ogg Vorbis, libebur128). Licence: GNU GPL version 3 or later (LICENSE); the work of others
 is listed in THIRD-PARTY-NOTICES.md.
 README
 chmod -R u=rwX,go=rX "$root"
