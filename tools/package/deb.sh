@@ -9,30 +9,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 
-tree="$(cd "$1" && pwd)"
-out="$(mkdir -p "$2" && cd "$2" && pwd)"
-version="$(qv_version "$tree")"
-artefacts="$(qv_artefacts "$tree")"
+qv_package_begin "$@"
 package=qvcompressor
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 root="$work/root"
 doc="$root/usr/share/doc/$package"
-
-mkdir -p "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/bin" "$doc"
-cp -r "$artefacts/VST3/QvCompressor.vst3" "$root/usr/lib/vst3/"
-cp -r "$artefacts/LV2/QvCompressor.lv2" "$root/usr/lib/lv2/"
-install -m 755 "$artefacts/Standalone/QvCompressor" "$root/usr/bin/qvcompressor"
-install -m 755 "$tree/tools/render/qv_render" "$root/usr/bin/qv_render"
-install -D -m 644 "$here/qvcompressor.desktop" "$root/usr/share/applications/qvcompressor.desktop"
-install -D -m 644 "$repo/assets/icon/qvcompressor.png" "$root/usr/share/icons/hicolor/256x256/apps/qvcompressor.png"
-mkdir -p "$root/usr/share/man/man1"
-for page in qvcompressor qv_render; do gzip -9n < "$here/$page.1" > "$root/usr/share/man/man1/$page.1.gz"; done
-
-# Plug-in modules are loaded, not run: no execute bit; no symbols.
-find "$root/usr/lib" -name '*.so' -exec chmod 644 {} +
-qv_strip "$root/usr/bin/"* $(find "$root/usr/lib" -name '*.so')
+qv_stage_linux "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/bin" "$root/usr/share"
+mkdir -p "$doc"
 
 # Documents: the copyright file points at the system's copy of the GPL and carries the notices.
 qv_stage_documents "$doc"

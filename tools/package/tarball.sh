@@ -4,30 +4,13 @@
 # It holds the same files as the Debian package and install.sh, which puts them in place.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
 . "$here/common.sh"
 
-tree="$(cd "$1" && pwd)"
-out="$(mkdir -p "$2" && cd "$2" && pwd)"
-version="$(qv_version "$tree")"
-artefacts="$(qv_artefacts "$tree")"
+qv_package_begin "$@"
 name="QvCompressor-$version-linux-x86_64"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 root="$work/$name"
-
-mkdir -p "$root/bin"
-cp -r "$artefacts/VST3/QvCompressor.vst3" "$artefacts/LV2/QvCompressor.lv2" "$root/"
-install -m 755 "$artefacts/Standalone/QvCompressor" "$root/bin/qvcompressor"
-install -m 755 "$tree/tools/render/qv_render" "$root/bin/qv_render"
-install -D -m 644 "$here/qvcompressor.desktop" "$root/share/applications/qvcompressor.desktop"
-install -D -m 644 "$repo/assets/icon/qvcompressor.png" "$root/share/icons/hicolor/256x256/apps/qvcompressor.png"
-mkdir -p "$root/share/man/man1"
-for page in qvcompressor qv_render; do gzip -9n < "$here/$page.1" > "$root/share/man/man1/$page.1.gz"; done
+qv_stage_linux "$root" "$root" "$root/bin" "$root/share"
 install -m 755 "$here/install.sh" "$root/install.sh"
-find "$root" -name '*.so' -exec chmod 644 {} +
-qv_strip "$root/bin/"* $(find "$root" -name '*.so')
 qv_stage_documents "$root"
 cat > "$root/README.txt" <<README
 QvCompressor $version for 64-bit Linux

@@ -7,14 +7,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/common.sh"
 
-tree="$(cd "$1" && pwd)"
-out="$(mkdir -p "$2" && cd "$2" && pwd)"
-version="$(qv_version "$tree")"
-artefacts="$(qv_artefacts "$tree")"
+qv_package_begin "$@"
 name="QvCompressor-$version-windows-x64"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 stage="$work/$name"
 mkdir -p "$stage"
 
