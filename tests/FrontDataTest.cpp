@@ -114,7 +114,7 @@ TEST (FrontData, EmbeddedHeaderAndFooter)
     EXPECT_EQ (data.byline.id, "byline");
     EXPECT_EQ (data.byline.leftBaseline, juce::Point<float> (70.0f, 588.2f));
     EXPECT_EQ (data.byline.font, "byline");
-    EXPECT_EQ (data.byline.color, "ink_light");
+    EXPECT_EQ (data.byline.color, "caption");
 
     ASSERT_EQ (data.footerItems.size(), 2u);
     const auto& autoMakeup = data.footerItems[0];
@@ -250,7 +250,7 @@ TEST (FrontData, EmbeddedFontsAndColours)
         {"fill", 0xFFB2E0CF},   {"curve", 0xFF3A4650},     {"slot", 0xFFD8ECE5},
         {"meter", 0xFF7EC4AC},  {"meter_mid", 0xFFD7B48C}, {"meter_hot", 0xFFD08150},
         {"clip", 0xFFD25C55},   {"gold", 0xFFCDA676},      {"gold_dot", 0xFFD6B082},
-        {"glass", 0xFFEFF9F5},  {"mint", 0xFFB9E3D4},
+        {"glass", 0xFFEFF9F5},  {"mint", 0xFFB9E3D4},      {"caption", 0xFF677D75},
     };
 
     EXPECT_EQ (data.colours.size(), std::size (colours));

@@ -154,7 +154,7 @@ void Front::skinBottomBar()
     const auto& spec = data.byline;
     byline = std::make_unique<FooterByline> (
         processor.getConfig().version, data.toBase (spec.leftBaseline) - basePosition (bar),
-        fontFor (spec.font, "byline"), data.colour (spec.color.isNotEmpty() ? spec.color : "ink_light"));
+        fontFor (spec.font, "byline"), data.colour (spec.color.isNotEmpty() ? spec.color : "caption"));
     bar.setBylineSkin (byline.get());
 
     bar.resized();
