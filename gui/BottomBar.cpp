@@ -60,10 +60,21 @@ void BottomBar::resized()
         deltaToggle->setBounds (bypassToggle->getRight() + 8, y, 28, 28);
 }
 
+void BottomBar::setBylineSkin (BylineSkin* skin)
+{
+    bylineSkin = skin;
+    repaint();
+}
+
 void BottomBar::paint (juce::Graphics& g)
 {
     if (useSkinLayout)
+    {
+        if (bylineSkin != nullptr)
+            bylineSkin->drawByline (g);
+
         return;
+    }
 
     const auto w = getWidth();
     const auto h = getHeight();

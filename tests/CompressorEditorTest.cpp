@@ -3,6 +3,7 @@
 #include "gui/Toggle.h"
 #include "gui/Translations.h"
 #include "gui/ValueChip.h"
+#include "gui/porzellan/FooterByline.h"
 #include "gui/porzellan/GainReductionView.h"
 #include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/Plate.h"
@@ -51,6 +52,37 @@ struct WindowRig : qv::test::ShellWindow
 
     Editor* compressorEditor = nullptr;
 };
+
+/** The versions that differ from `version` in exactly one digit (each digit counted up by one), and
+    the version the plate photographs once showed. */
+juce::StringArray versionsOtherThan (const juce::String& version)
+{
+    juce::StringArray others;
+    for (int i = 0; i < version.length(); ++i)
+        if (juce::CharacterFunctions::isDigit (version[i]))
+            others.add (version.substring (0, i) +
+                        juce::String::charToString ('0' + (version[i] - '0' + 1) % 10) +
+                        version.substring (i + 1));
+    others.addIfNotAlreadyThere ("1.1.2");
+    others.removeString (version);
+    return others;
+}
+
+/** How many pixels of two equally sized images differ by more than `tolerance` in some channel. */
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto d =
+                std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                           std::abs (p.getBlue() - q.getBlue())});
+            count += d > tolerance ? 1 : 0;
+        }
+    return count;
+}
 } // namespace
 
 TEST (CompressorEditor, CreateEditorBuildsThePorcelainFront)
@@ -258,4 +290,65 @@ TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
     EXPECT_TRUE (rig.compressorEditor->tooltipLayer.isHelpMode());
     front.syncStateBoxes();
     EXPECT_TRUE (front.getPlate().findStateBox ("help")->on);
+}
+
+TEST (CompressorEditor, FooterShowsTheProjectVersionAtEverySize)
+{
+    WindowRig rig;
+    ASSERT_NE (rig.compressorEditor, nullptr);
+    auto& bar = rig.compressorEditor->bottomBar;
+    const auto& shown = rig.compressorEditor->getFront().getByline();
+    ASSERT_EQ (bar.bylineSkin, &shown);
+    EXPECT_EQ (qv::gui::porzellan::FooterByline::textFor ("1.2.0"),
+               juce::String::fromUTF8 ("qvtone  \xc2\xb7  v1.2.0"));
+
+    const juce::String projectVersion (QV_VERSION); // the CMake project's version, handed to this test
+    const auto others = versionsOtherThan (projectVersion);
+    ASSERT_GE (others.size(), 2);
+
+    for (const auto scale : {1, 2})
+    {
+        SCOPED_TRACE ("scale " + juce::String (scale));
+        rig.editor->setSize (640 * scale, 496 * scale);
+        qv::test::pumpMessages (30);
+
+        const auto snapshot = [&]
+        { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); };
+        const auto painted = snapshot();
+        auto* installed = bar.bylineSkin;
+        bar.setBylineSkin (nullptr);
+        const auto bare = snapshot();
+        bar.setBylineSkin (installed);
+
+        // The bare plate with the footer line of a version, drawn where and as the editor draws it.
+        const auto footerFor = [&] (const juce::String& version)
+        {
+            auto image = bare.createCopy();
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            g.setOrigin (bar.getPosition());
+            qv::gui::porzellan::FooterByline line (version, shown.getLeftBaseline(), shown.getFont(),
+                                                   shown.getColour());
+            line.drawByline (g);
+            return image;
+        };
+
+        // The footer carries a line at all, on the photograph's footer left of the auto switch:
+        // from x = 70 design pixels (56 at 100 %), between 459 and 475 at 100 %.
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (painted.getPixelAt (x, y) != bare.getPixelAt (x, y))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({x, y, 1, 1});
+        EXPECT_NEAR (ink.getX(), 56 * scale, 1.5 * scale) << ink.toString();
+        EXPECT_GE (ink.getY(), 459 * scale) << ink.toString();
+        EXPECT_LE (ink.getBottom(), 475 * scale) << ink.toString();
+        EXPECT_LT (ink.getRight(), 280 * scale) << ink.toString();
+        EXPECT_GT (ink.getWidth(), 40 * scale) << ink.toString();
+
+        // Read back: the painted footer is the project version's line and none of its neighbours'.
+        EXPECT_EQ (differingPixels (painted, footerFor (projectVersion), 1), 0);
+        for (const auto& other : others)
+            EXPECT_GT (differingPixels (painted, footerFor (other), 8), 5 * scale * scale) << other;
+    }
 }

@@ -110,6 +110,12 @@ TEST (FrontData, EmbeddedHeaderAndFooter)
     EXPECT_EQ (data.power.hit, juce::Rectangle<float> (27, 569, 30, 30));
     EXPECT_EQ (data.power.stateBox, juce::Rectangle<float> (32, 572, 20, 24));
 
+    // The line the editor paints where the photograph's footer once carried it.
+    EXPECT_EQ (data.byline.id, "byline");
+    EXPECT_EQ (data.byline.leftBaseline, juce::Point<float> (70.0f, 588.2f));
+    EXPECT_EQ (data.byline.font, "byline");
+    EXPECT_EQ (data.byline.color, "caption");
+
     ASSERT_EQ (data.footerItems.size(), 2u);
     const auto& autoMakeup = data.footerItems[0];
     EXPECT_EQ (autoMakeup.id, "autoMakeup");
@@ -226,7 +232,7 @@ TEST (FrontData, EmbeddedFontsAndColours)
 
     for (const auto& c :
          {FontCase{"value", 500, 12.5f}, FontCase{"readout", 500, 11.5f}, FontCase{"pill_value", 500, 12.5f},
-          FontCase{"preset", 400, 13.0f}, FontCase{"axis", 400, 10.5f}})
+          FontCase{"preset", 400, 13.0f}, FontCase{"axis", 400, 10.5f}, FontCase{"byline", 400, 12.38f}})
     {
         SCOPED_TRACE (c.name);
         const auto font = data.font (c.name);
@@ -234,7 +240,7 @@ TEST (FrontData, EmbeddedFontsAndColours)
         EXPECT_FLOAT_EQ (font.px, c.px);
     }
 
-    EXPECT_EQ (data.fonts.size(), 5u); // the "_note" string is no font
+    EXPECT_EQ (data.fonts.size(), 6u); // the "_note" string is no font
     EXPECT_EQ (data.font ("preset").file, "CoFoSans.ttf");
     EXPECT_EQ (data.font ("value").family, "CoFo Sans Medium");
 
@@ -244,7 +250,7 @@ TEST (FrontData, EmbeddedFontsAndColours)
         {"fill", 0xFFB2E0CF},   {"curve", 0xFF3A4650},     {"slot", 0xFFD8ECE5},
         {"meter", 0xFF7EC4AC},  {"meter_mid", 0xFFD7B48C}, {"meter_hot", 0xFFD08150},
         {"clip", 0xFFD25C55},   {"gold", 0xFFCDA676},      {"gold_dot", 0xFFD6B082},
-        {"glass", 0xFFEFF9F5},  {"mint", 0xFFB9E3D4},
+        {"glass", 0xFFEFF9F5},  {"mint", 0xFFB9E3D4},      {"caption", 0xFF677D75},
     };
 
     EXPECT_EQ (data.colours.size(), std::size (colours));

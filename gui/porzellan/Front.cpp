@@ -13,6 +13,7 @@
 #include "../ValueChip.h"
 #include "../qv_Typography.h"
 #include "CurveView.h"
+#include "FooterByline.h"
 #include "GainReductionView.h"
 #include "KnobPainter.h"
 #include "LevelMetersView.h"
@@ -71,6 +72,7 @@ Front::~Front()
     plate->onRepaint = nullptr;
     shell.setFace (nullptr);
     shell.headerBar.setPresetSkin (nullptr);
+    shell.bottomBar.setBylineSkin (nullptr);
 
     for (auto& toggle : toggles)
         toggle->setLookAndFeel (nullptr);
@@ -148,6 +150,12 @@ void Front::skinBottomBar()
 
     if (bar.deltaToggle != nullptr)
         bar.deltaToggle->setVisible (false);
+
+    const auto& spec = data.byline;
+    byline = std::make_unique<FooterByline> (
+        processor.getConfig().version, data.toBase (spec.leftBaseline) - basePosition (bar),
+        fontFor (spec.font, "byline"), data.colour (spec.color.isNotEmpty() ? spec.color : "caption"));
+    bar.setBylineSkin (byline.get());
 
     bar.resized();
     bar.repaint();

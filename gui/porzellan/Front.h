@@ -26,6 +26,7 @@ class InvisibleButtonLookAndFeel;
 
 namespace qv::gui::porzellan
 {
+class FooterByline;
 class Plate;
 class PresetTextSkin;
 class WindowView;
@@ -36,7 +37,8 @@ class LevelMetersView;
 /** The photographic front panel: turns the generic editor shell into the plate.
 
     It installs the plate as the shell's background, switches the header and bottom bars to their
-    skinned layouts with hit areas from the layout description, creates the product's knobs, footer
+    skinned layouts with hit areas from the layout description, paints the plug-in's version into
+    the footer, creates the product's knobs, footer
     toggles, value chips and data windows at their layout positions, and keeps the plate's state
     boxes in step with the plug-in on a 33 ms timer, repainting only the box that changed.
 
@@ -78,6 +80,7 @@ public:
     juce::Rectangle<int> stateBoxArea (const juce::String& name) const;
 
     Plate& getPlate() noexcept { return *plate; }
+    const FooterByline& getByline() const noexcept { return *byline; }
     const std::vector<std::unique_ptr<Knob>>& getKnobs() const noexcept { return knobs; }
     const std::vector<std::unique_ptr<Toggle>>& getToggles() const noexcept { return toggles; }
     const std::vector<std::unique_ptr<ValueChip>>& getValueChips() const noexcept { return valueChips; }
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<Plate> plate;
     std::unique_ptr<InvisibleButtonLookAndFeel> buttonLookAndFeel;
     std::unique_ptr<PresetTextSkin> presetSkin;
+    std::unique_ptr<FooterByline> byline;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Toggle>> toggles;
     std::vector<std::unique_ptr<ValueChip>> valueChips;

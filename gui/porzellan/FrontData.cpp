@@ -54,6 +54,7 @@ FrontData::ElementSpec readElement (const juce::var& object, const juce::String&
     e.hasStateBox = J::isNumberArray (property (object, "state_box"), 4);
     e.center = J::readPoint (property (object, "center"));
     e.textCenter = J::readPoint (property (object, "text_center"));
+    e.leftBaseline = J::readPoint (property (object, "left_baseline"));
     e.r = J::readNumber (property (object, "r"), 0.0f);
     e.radius = J::readNumber (property (object, "radius"), 0.0f);
     e.maxTextW = J::readNumber (property (object, "max_text_w"), 0.0f);
@@ -247,6 +248,7 @@ void FrontData::readDocument (const juce::var& root)
     const auto footer = property (root, "footer");
     power = readElement (property (footer, "power"), "power");
     power.id = "power"; // the switch is always addressed as "power", whatever the document calls it
+    byline = readElement (property (footer, "byline"), "byline");
 
     footerItems = readList<ElementSpec> (property (footer, "items"),
                                          [] (const juce::var& v) { return readElement (v, {}); });

@@ -21,13 +21,13 @@ namespace qv::gui::porzellan
     `problems`, which nothing displays. */
 struct FrontData
 {
-    /** A header button, footer item, the power switch or a switch. */
+    /** A header button, footer item, the power switch, the footer's byline or a switch. */
     struct ElementSpec
     {
         juce::String id, kind, text, word, font, color;
         juce::Rectangle<float> box, hit, stateBox;
         bool hasStateBox = false;
-        juce::Point<float> center, textCenter;
+        juce::Point<float> center, textCenter, leftBaseline;
         float r = 0.0f, radius = 0.0f, maxTextW = 0.0f;
     };
 
@@ -106,6 +106,7 @@ struct FrontData
 
     ElementSpec preset, prev, next, a, b, undo, redo, help, settings;
     ElementSpec power;
+    ElementSpec byline; // the maker and version line the editor paints into the footer
     std::vector<ElementSpec> footerItems;
     std::vector<WindowSpec> windows;
     std::vector<KnobSpec> knobs;

@@ -94,7 +94,8 @@ class Layout:
 
     def live_areas(self):
         """Everything that is not plain plate: knobs with their value texts, windows, the header
-        controls and preset text, footer items and state boxes, in base pixels (x, y, w, h)."""
+        controls and preset text, the footer's byline and items and state boxes, in base pixels
+        (x, y, w, h)."""
         areas = []
         for k in self.data["knobs"]:
             r = k["hit_r"]
@@ -113,6 +114,9 @@ class Layout:
         power = self.data["footer"]["power"]
         for key in ("hit", "state_box"):
             areas.append(self.design_rect(power[key]))
+        byline = self.data["footer"].get("byline")
+        if byline:
+            areas.append(self.design_rect(byline["box"]))
         for item in self.data["footer"]["items"]:
             for key in ("box", "hit", "state_box"):
                 if key in item:

@@ -460,7 +460,7 @@ def build(layout_path, out_dir):
     pc = (c[0], c[1] + 0.6)
     p.arc(g, pc, 6.0, 125, 415, 1.6)
     p.line(g, [(pc[0], pc[1] - 8.2), (pc[0], pc[1] - 1.6)], 1.6)
-    p.text(mid, (70, 588.2), "qvtone  \u00b7  v1.1.2", 400, 9.5, anchor="ls")
+    # the editor paints "qvtone  ·  v<version>" at (70, 588.2) itself, so the photograph stays valid across versions
 
     auto_item = next(i for i in F["items"] if i.get("id") == "autoMakeup")
     ab = auto_item["box"]
