@@ -3,9 +3,9 @@
 #include "plugins/compressor/CrestFactor.h"
 #include "plugins/compressor/DetectorFilter.h"
 #include "plugins/compressor/EnvelopeFollower.h"
-#include "plugins/compressor/kernel/Math.h"
 #include "plugins/compressor/GainComputer.h"
 #include "plugins/compressor/SvfFilter.h"
+#include "plugins/compressor/kernel/Math.h"
 
 #include "VectorPathTest.h"
 

@@ -130,10 +130,11 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return 0.0f;
 
-    // The path is chosen here, once per block: each path's stages are inlined into the function that runs
-    // its tiles, compiled with that path's instruction set.
+        // The path is chosen here, once per block: each path's stages are inlined into the function that runs
+        // its tiles, compiled with that path's instruction set.
 #if QV_WIDE_PATH
-    const float minGainDb = path == VectorPath::wide ? processWide (left, right, n) : runTiles<Narrow> (left, right, n);
+    const float minGainDb =
+        path == VectorPath::wide ? processWide (left, right, n) : runTiles<Narrow> (left, right, n);
 #else
     const float minGainDb = runTiles<Narrow> (left, right, n);
 #endif
@@ -176,27 +177,31 @@ QV_PATH_RUNNER float CompressorKernel::runTiles (float* left, float* right, int 
         // While the filter fades, the detector runs sample by sample on its own.
         const bool nextInShadow =
             nextLength > 0 && (detectorFilter.isSettledOn() || detectorFilter.isSettledOff());
-        envelopePass<Path> (levels, length, nextInShadow ? nextLeft : nullptr, nextInShadow ? nextRight : nullptr,
-                            nextInShadow ? nextLength : 0, nextInShadow ? &nextLevels : nullptr, pending);
+        envelopePass<Path> (levels, length, nextInShadow ? nextLeft : nullptr,
+                            nextInShadow ? nextRight : nullptr, nextInShadow ? nextLength : 0,
+                            nextInShadow ? &nextLevels : nullptr, pending);
         if (!nextInShadow && nextLength > 0)
             detectorPass<Path> (nextLeft, nextRight, nextLength, nextLevels);
 
         pending = {};
-        minGainDb = std::min (minGainDb, applyPass<Path> (left + start, right != nullptr ? right + start : nullptr,
-                                                          length, pending));
+        minGainDb =
+            std::min (minGainDb, applyPass<Path> (left + start, right != nullptr ? right + start : nullptr,
+                                                  length, pending));
         parity = 1 - parity;
     }
 
     if constexpr (Path::defersOutput)
     {
         if (pending.length > 0)
-            Path::settledOutput (settledMix(), scratch.gain.data(), pending.left, pending.right, pending.length);
+            Path::settledOutput (settledMix(), scratch.gain.data(), pending.left, pending.right,
+                                 pending.length);
     }
     return minGainDb;
 }
 
 template<typename Path>
-QV_STAGE void CompressorKernel::detectorPass (const float* left, const float* right, int n, Levels& out) noexcept
+QV_STAGE void CompressorKernel::detectorPass (const float* left, const float* right, int n,
+                                              Levels& out) noexcept
 {
     // The detector reads the filtered copy while the side-chain filter is (fading) on, else the input.
     const float* detLeft = left;
@@ -205,7 +210,8 @@ QV_STAGE void CompressorKernel::detectorPass (const float* left, const float* ri
     if (detectorFilter.isSettledOn())
     {
         runSettledHighPass<typename Path::HighPass> (detectorFilter, highPassBlocks, left, detRight,
-                                                     scratch.detectorLeft.data(), scratch.detectorRight.data(), n);
+                                                     scratch.detectorLeft.data(),
+                                                     scratch.detectorRight.data(), n);
         filtered = true;
     }
     else
@@ -233,7 +239,8 @@ QV_STAGE void CompressorKernel::envelopePass (const Levels& levels, int length, 
     {
         if (laneCoefficients.allAtLeastZero)
         {
-            envelopeLoop<Path, StepAtLeastZero> (levels, length, nextLeft, nextRight, nextLength, next, pending);
+            envelopeLoop<Path, StepAtLeastZero> (levels, length, nextLeft, nextRight, nextLength, next,
+                                                 pending);
             return;
         }
     }
@@ -262,8 +269,8 @@ QV_STAGE void CompressorKernel::envelopeLoop (const Levels& levels, int length, 
     // The filter's own recursion is short (one step per block of frames); it runs ahead on its own, so the
     // loop below holds only the envelopes and the vector work.
     if (filtering)
-        runSettledHighPass<typename Path::HighPass> (detectorFilter, highPassBlocks, nextLeft, inRight, detLeft,
-                                                     detRight, nextLength);
+        runSettledHighPass<typename Path::HighPass> (detectorFilter, highPassBlocks, nextLeft, inRight,
+                                                     detLeft, detRight, nextLength);
 
     // nextLength <= length: only the last tile of a block is shorter, and it has no next tile.
     const Curve curve (gainComputer);
@@ -282,7 +289,8 @@ QV_STAGE void CompressorKernel::envelopeLoop (const Levels& levels, int length, 
     {
         // This order measured fastest.
         if (i < pendingSteps)
-            output.apply (pendingGain + i, pending.left + i, pending.right != nullptr ? pending.right + i : nullptr);
+            output.apply (pendingGain + i, pending.left + i,
+                          pending.right != nullptr ? pending.right + i : nullptr);
         Step::stepEnvelopes (lanes, level, power, gainDb, out, i);
         if (i < inSteps)
             Path::levelsOfStep (levelLeft + i, levelRight + i, curve, *next, i);

@@ -89,9 +89,8 @@ struct EnvelopeLanes
 
 /** Steps the lanes over a quad of samples (four) of the planar inputs at i and writes the planar outputs. */
 template<typename Step>
-QV_STAGE void stepQuad (EnvelopeLanes& lanes, const float* level,
-                                                      const float* power, const float* gainDb,
-                                                      float* const* out, int i) noexcept
+QV_STAGE void stepQuad (EnvelopeLanes& lanes, const float* level, const float* power, const float* gainDb,
+                        float* const* out, int i) noexcept
 {
     Quad x0 = load (level + i), x1 = load (power + i), x2 = load (gainDb + i), x3 = x2;
     transpose (x0, x1, x2, x3);
@@ -106,14 +105,13 @@ QV_STAGE void stepQuad (EnvelopeLanes& lanes, const float* level,
     store (out[3] + i, y3);
 }
 
-
 /** The narrow step: the step as written above, a pipeline step of eight samples as two quads. */
 struct NarrowStep
 {
     static inline Quad apply (EnvelopeLanes& lanes, Quad x) noexcept { return lanes.step (x); }
 
     static inline void stepEnvelopes (EnvelopeLanes& lanes, const float* level, const float* power,
-                                  const float* gainDb, float* const* out, int i) noexcept
+                                      const float* gainDb, float* const* out, int i) noexcept
     {
         stepQuad<NarrowStep> (lanes, level, power, gainDb, out, i);
         stepQuad<NarrowStep> (lanes, level, power, gainDb, out, i + 4);
@@ -131,7 +129,7 @@ struct WideStep
 {
     /** The step from the input's products with the lanes' (1 − coefficient)s; returns the new state. */
     QV_WIDE_TARGET static inline __m128 advance (EnvelopeLanes& lanes, __m128 attackShare,
-                                                __m128 releaseShare) noexcept
+                                                 __m128 releaseShare) noexcept
     {
         const __m128 towardsAttack = _mm_fmadd_ps (lanes.attack, lanes.state, attackShare);
         const __m128 towardsRelease = _mm_fmadd_ps (lanes.release, lanes.state, releaseShare);
@@ -154,8 +152,9 @@ struct WideStep
         ahead of the chain; the states of samples k and k + 4 are joined the same way and turned back
         into one register per follower, samples 0 … 7 in order. The states are stored as the lanes run
         them; the gain pass restores their signs, off the chain. */
-    QV_WIDE_TARGET static inline void stepEnvelopes (EnvelopeLanes& lanes, const float* level, const float* power,
-                                                const float* gainDb, float* const* out, int i) noexcept
+    QV_WIDE_TARGET static inline void stepEnvelopes (EnvelopeLanes& lanes, const float* level,
+                                                     const float* power, const float* gainDb,
+                                                     float* const* out, int i) noexcept
     {
         const __m256 a = _mm256_load_ps (level + i), p = _mm256_load_ps (power + i);
         const __m256 d = _mm256_load_ps (gainDb + i);
@@ -192,7 +191,7 @@ struct WideStep
 
     /** Per 128-bit half, from {a0 b0 a1 b1}, {a2 b2 a3 b3}, {c0 d0 c1 d1}, {c2 d2 c3 d3}: {a_k b_k c_k d_k}. */
     QV_WIDE_TARGET static inline void interleave (__m256 ab01, __m256 ab23, __m256 cd01, __m256 cd23,
-                                                 __m256* out) noexcept
+                                                  __m256* out) noexcept
     {
         out[0] = _mm256_shuffle_ps (ab01, cd01, 0x44);
         out[1] = _mm256_shuffle_ps (ab01, cd01, 0xee);
@@ -204,9 +203,8 @@ struct WideStep
 
 /** One sample of the planar inputs at i. */
 template<typename Step>
-QV_STAGE void stepOne (EnvelopeLanes& lanes, const float* level,
-                                                     const float* power, const float* gainDb,
-                                                     float* const* out, int i) noexcept
+QV_STAGE void stepOne (EnvelopeLanes& lanes, const float* level, const float* power, const float* gainDb,
+                       float* const* out, int i) noexcept
 {
     alignas (16) float y[4];
     store (y, Step::apply (lanes, quad (level[i], power[i], gainDb[i], gainDb[i])));

@@ -63,7 +63,7 @@ QV_STAGE float gainPassNarrow (TileScratch& scratch, int n) noexcept
     whole pass. A tile's last eight are taken whole (the scratch arrays are a whole number of registers), and
     only the samples inside the tile count for the deepest G. */
 QV_WIDE_TARGET inline float gainPassWide (TileScratch& scratch, const LaneCoefficients& laneCoefficients,
-                                           int n) noexcept
+                                          int n) noexcept
 {
     const auto [peak, meanSquare, fast, slow] = EnvelopeOutputs::of (scratch);
     auto* gain = scratch.gain.data();

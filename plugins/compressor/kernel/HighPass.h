@@ -58,7 +58,7 @@ struct NarrowHighPass
 {
     template<typename Blocks>
     NarrowHighPass (const Blocks& blocks, SvfFilter::ChannelState left,
-                     SvfFilter::ChannelState right) noexcept
+                    SvfFilter::ChannelState right) noexcept
     {
         const auto& m = blocks.narrow;
         fromIc1 = load (m.fromIc1), fromIc2 = load (m.fromIc2);
@@ -134,7 +134,7 @@ struct WideHighPass
 {
     template<typename Blocks>
     QV_WIDE_TARGET WideHighPass (const Blocks& blocks, SvfFilter::ChannelState left,
-                                        SvfFilter::ChannelState right) noexcept
+                                 SvfFilter::ChannelState right) noexcept
     {
         const auto& m = blocks.wide;
         for (int half = 0; half < 2; ++half)
@@ -162,7 +162,7 @@ struct WideHighPass
 
     /** Eight frames from inLeft/inRight into outLeft/outRight; right may equal left. */
     QV_WIDE_TARGET inline void run (const float* inLeft, const float* inRight, float* outLeft,
-                                        float* outRight) noexcept
+                                    float* outRight) noexcept
     {
         const __m256 firstFour =
             _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft)), _mm_loadu_ps (inRight), 1);
@@ -197,7 +197,7 @@ struct WideHighPass
     }
 
     QV_WIDE_TARGET inline void runOne (const SvfFilter::StateSpace& m, float l, float r, float& outLeft,
-                                      float& outRight) noexcept
+                                       float& outRight) noexcept
     {
         auto left = getState (0), right = getState (1);
         outLeft = SvfFilter::tick (m, left, l);
@@ -207,8 +207,8 @@ struct WideHighPass
 
     /** Frames from … to (from a multiple of 8): eights, then single frames. */
     QV_WIDE_TARGET inline void runRange (const SvfFilter::StateSpace& m, const float* inLeft,
-                                        const float* inRight, float* outLeft, float* outRight, int from,
-                                        int to) noexcept
+                                         const float* inRight, float* outLeft, float* outRight, int from,
+                                         int to) noexcept
     {
         int i = from;
         for (; i + 8 <= to; i += 8)
@@ -232,16 +232,14 @@ struct WideHighPass
 /** The settled detector high-pass over n frames of both channels (the right input may be the left one);
     the filter keeps the state it ends in. */
 template<typename Runner, typename Matrix>
-QV_STAGE void
-runSettledHighPass (DetectorFilter& filter, const Matrix& m, const float* inLeft, const float* inRight,
-                    float* outLeft, float* outRight, int n) noexcept
+QV_STAGE void runSettledHighPass (DetectorFilter& filter, const Matrix& m, const float* inLeft,
+                                  const float* inRight, float* outLeft, float* outRight, int n) noexcept
 {
     Runner runner (m, filter.getState (0), filter.getState (1));
     runner.runRange (filter.getStateSpace(), inLeft, inRight, outLeft, outRight, 0, n);
     filter.setState (0, runner.getState (0));
     filter.setState (1, runner.getState (1));
 }
-
 
 //==============================================================================
 

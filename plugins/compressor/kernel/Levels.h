@@ -67,7 +67,7 @@ QV_STAGE void levelPassNarrow (const GainComputer& gainComputer, const float* de
 /** levelsOf for one register of eight samples. The curve's selects are the same as GainComputer::gainDb's
     for a soft knee, and the level's floor is one maximum. */
 QV_WIDE_TARGET inline void levelsOfWide (const float* detLeft, const float* detRight, const Curve& curve,
-                                           Levels& out, int offset) noexcept
+                                         Levels& out, int offset) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     const __m256 l = _mm256_loadu_ps (detLeft), s = _mm256_loadu_ps (detRight);
@@ -91,7 +91,7 @@ QV_WIDE_TARGET inline void levelsOfWide (const float* detLeft, const float* detR
 /** The levels of n detector samples: whole registers as the envelope loop finds them, the rest one by
     one. */
 QV_WIDE_TARGET inline void levelPassWide (const GainComputer& gainComputer, const float* detLeft,
-                                            const float* detRight, int n, Levels& out, int offset) noexcept
+                                          const float* detRight, int n, Levels& out, int offset) noexcept
 {
     const Curve curve (gainComputer);
     int i = 0;

@@ -91,9 +91,9 @@ struct FastMath
 };
 
 #if QV_WIDE_PATH
-/** FastMath's logarithm and exponential on the wide path's eight lanes, step for step the same range reduction and
-    polynomials, with each product and sum fused. The compiler would vectorise the plain forms too, but it
-    keeps their limits as compares and blends; here they are single minimums and maximums. */
+/** FastMath's logarithm and exponential on the wide path's eight lanes, step for step the same range
+    reduction and polynomials, with each product and sum fused. The compiler would vectorise the plain forms
+    too, but it keeps their limits as compares and blends; here they are single minimums and maximums. */
 struct WideMath
 {
     QV_WIDE_TARGET static inline __m256 decibels (__m256 x) noexcept

@@ -24,7 +24,8 @@ inline float linearGain (float db) noexcept
     The wet part of a sample x gets gain g, makeup m and mix u, the dry part is x itself:
     x·g·m·u + (1 − u)·x = x·(g·m·u + 1 − u). Without reduction in the tile g is exactly 1 and the
     exponential is skipped. */
-QV_STAGE void factorPass (TileScratch& scratch, SettledMix settled, int n, bool hasGain, bool ramping) noexcept
+QV_STAGE void factorPass (TileScratch& scratch, SettledMix settled, int n, bool hasGain,
+                          bool ramping) noexcept
 {
     float* factor = scratch.gain.data(); // G in dB in, the factor out
     const float* makeup = scratch.makeupGain.data();
@@ -101,7 +102,7 @@ struct WideOutput
 /** The settled output of n samples from their gains in dB: whole registers in eight lanes, the rest one by
     one. */
 QV_WIDE_TARGET inline void settledOutputWide (SettledMix mix, const float* gain, float* left, float* right,
-                                                int n) noexcept
+                                              int n) noexcept
 {
     const auto [wet, dry] = mix;
     const WideOutput output (wet, dry);

@@ -33,8 +33,8 @@ struct Narrow
     static constexpr bool defersOutput = false;
 
     /** The levels of n detector samples, written at `offset` into out. */
-    QV_STAGE static void levels (const GainComputer& gainComputer, const float* detLeft, const float* detRight,
-                                 int n, Levels& out, int offset) noexcept
+    QV_STAGE static void levels (const GainComputer& gainComputer, const float* detLeft,
+                                 const float* detRight, int n, Levels& out, int offset) noexcept
     {
         levelPassNarrow (gainComputer, detLeft, detRight, n, out, offset);
     }
@@ -75,25 +75,25 @@ struct Wide
     static constexpr bool defersOutput = true;
 
     QV_WIDE_TARGET static inline void levels (const GainComputer& gainComputer, const float* detLeft,
-                                                const float* detRight, int n, Levels& out, int offset) noexcept
+                                              const float* detRight, int n, Levels& out, int offset) noexcept
     {
         levelPassWide (gainComputer, detLeft, detRight, n, out, offset);
     }
 
     QV_WIDE_TARGET static inline void levelsOfStep (const float* detLeft, const float* detRight,
-                                                      const Curve& curve, Levels& out, int offset) noexcept
+                                                    const Curve& curve, Levels& out, int offset) noexcept
     {
         levelsOfWide (detLeft, detRight, curve, out, offset);
     }
 
     QV_WIDE_TARGET static inline float gain (TileScratch& scratch, const LaneCoefficients& coefficients,
-                                               int n) noexcept
+                                             int n) noexcept
     {
         return gainPassWide (scratch, coefficients, n);
     }
 
     QV_WIDE_TARGET static inline void settledOutput (SettledMix mix, const float* gain, float* left,
-                                                       float* right, int n) noexcept
+                                                     float* right, int n) noexcept
     {
         settledOutputWide (mix, gain, left, right, n);
     }
