@@ -119,11 +119,11 @@ struct NarrowStep
 };
 
 #if QV_WIDE_PATH
-/** The wide step: the same step with each product and sum fused into one rounding. With integerMaximum, for lanes where no
-    value on the chain is below 0 (see LaneCoefficients::allAtLeastZero): the bit patterns of floats from +0 up
-    order like the signed integers they spell (a −0 spells the smallest integer and loses to every other
-    value, equal to it or larger), so the maximum is taken as an integer maximum, a shorter step on the
-    chain than the float one. */
+/** The wide step: the same step with each product and sum fused into one rounding. With integerMaximum, for
+    lanes where no value on the chain is below 0 (see LaneCoefficients::allAtLeastZero): the bit patterns of
+    floats from +0 up order like the signed integers they spell (a −0 spells the smallest integer and loses to
+    every other value, equal to it or larger), so the maximum is taken as an integer maximum, a shorter step on
+    the chain than the float one. */
 template<bool integerMaximum>
 struct WideStep
 {

@@ -57,11 +57,11 @@ QV_STAGE float gainPassNarrow (TileScratch& scratch, int n) noexcept
 }
 
 #if QV_WIDE_PATH
-/** The gain pass a register of eight samples at a time. The crest weight (peak / r − 1.5) / 3 takes the reciprocal root of
-    the power from the processor's estimate refined by one Newton step (relative error below 1e-6) instead
-    of a square root and a division: those two share one unit that is not pipelined and set the pace of the
-    whole pass. A tile's last eight are taken whole (the scratch arrays are a whole number of registers), and
-    only the samples inside the tile count for the deepest G. */
+/** The gain pass a register of eight samples at a time. The crest weight (peak / r − 1.5) / 3 takes the
+    reciprocal root of the power from the processor's estimate refined by one Newton step (relative error
+    below 1e-6) instead of a square root and a division: those two share one unit that is not pipelined and
+    set the pace of the whole pass. A tile's last register is taken whole (the scratch arrays are a whole
+    number of registers), and only the samples inside the tile count for the deepest G. */
 QV_WIDE_TARGET inline float gainPassWide (TileScratch& scratch, const LaneCoefficients& laneCoefficients,
                                           int n) noexcept
 {
