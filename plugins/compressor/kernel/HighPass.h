@@ -154,9 +154,9 @@ struct WideHighPass
     }
 
     /** Four weights in both halves. */
-    QV_WIDE_TARGET static inline __m256 both (const float* four) noexcept
+    QV_WIDE_TARGET static inline __m256 both (const float* lanes) noexcept
     {
-        const __m128 weights = _mm_load_ps (four);
+        const __m128 weights = _mm_load_ps (lanes);
         return _mm256_set_m128 (weights, weights);
     }
 
@@ -164,14 +164,14 @@ struct WideHighPass
     QV_WIDE_TARGET inline void run (const float* inLeft, const float* inRight, float* outLeft,
                                     float* outRight) noexcept
     {
-        const __m256 firstFour =
+        const __m256 framesFirst =
             _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft)), _mm_loadu_ps (inRight), 1);
-        const __m256 secondFour = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft + 4)),
-                                                        _mm_loadu_ps (inRight + 4), 1);
-        const __m256 x[8] = {_mm256_permute_ps (firstFour, 0x00),  _mm256_permute_ps (firstFour, 0x55),
-                             _mm256_permute_ps (firstFour, 0xaa),  _mm256_permute_ps (firstFour, 0xff),
-                             _mm256_permute_ps (secondFour, 0x00), _mm256_permute_ps (secondFour, 0x55),
-                             _mm256_permute_ps (secondFour, 0xaa), _mm256_permute_ps (secondFour, 0xff)};
+        const __m256 framesSecond = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (inLeft + 4)),
+                                                          _mm_loadu_ps (inRight + 4), 1);
+        const __m256 x[8] = {_mm256_permute_ps (framesFirst, 0x00),  _mm256_permute_ps (framesFirst, 0x55),
+                             _mm256_permute_ps (framesFirst, 0xaa),  _mm256_permute_ps (framesFirst, 0xff),
+                             _mm256_permute_ps (framesSecond, 0x00), _mm256_permute_ps (framesSecond, 0x55),
+                             _mm256_permute_ps (framesSecond, 0xaa), _mm256_permute_ps (framesSecond, 0xff)};
 
         // The inputs' share first: it does not wait for the state. Frames 0 … 3 read inputs 0 … 3 only.
         __m256 first = _mm256_mul_ps (fromXFirst[0], x[0]);
