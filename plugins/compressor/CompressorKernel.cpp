@@ -200,8 +200,7 @@ QV_PATH_RUNNER float CompressorKernel::runTiles (float* left, float* right, int 
 }
 
 template<typename Path>
-QV_STAGE void CompressorKernel::detectorPass (const float* left, const float* right, int n,
-                                              Levels& out) noexcept
+void CompressorKernel::detectorPass (const float* left, const float* right, int n, Levels& out) noexcept
 {
     // The detector reads the filtered copy while the side-chain filter is (fading) on, else the input.
     const float* detLeft = left;
@@ -229,9 +228,9 @@ QV_STAGE void CompressorKernel::detectorPass (const float* left, const float* ri
 }
 
 template<typename Path>
-QV_STAGE void CompressorKernel::envelopePass (const Levels& levels, int length, const float* nextLeft,
-                                              const float* nextRight, int nextLength, Levels* next,
-                                              const PendingOutput& pending) noexcept
+void CompressorKernel::envelopePass (const Levels& levels, int length, const float* nextLeft,
+                                     const float* nextRight, int nextLength, Levels* next,
+                                     const PendingOutput& pending) noexcept
 {
     using Step = typename Path::Step;
     using StepAtLeastZero = typename Path::StepAtLeastZero;
@@ -315,7 +314,7 @@ QV_STAGE void CompressorKernel::envelopeLoop (const Levels& levels, int length, 
 }
 
 template<typename Path>
-QV_STAGE float CompressorKernel::applyPass (float* left, float* right, int n, PendingOutput& pending) noexcept
+float CompressorKernel::applyPass (float* left, float* right, int n, PendingOutput& pending) noexcept
 {
     const float tileMin = Path::gain (scratch, laneCoefficients, n);
     const bool ramping = makeupSmoother.isSmoothing() || mixSmoother.isSmoothing();

@@ -32,9 +32,12 @@ struct Narrow
     using Output = NarrowOutput;
     static constexpr bool defersOutput = false;
 
-    /** The levels of n detector samples, written at `offset` into out. */
-    QV_STAGE static void levels (const GainComputer& gainComputer, const float* detLeft,
-                                 const float* detRight, int n, Levels& out, int offset) noexcept
+    /** The levels of n detector samples, written at `offset` into out. Kept out of line: inlined behind the
+        envelope loop, its own vector loop leaves the envelope loop too few registers, which then rebuilds its
+        constants in every step. */
+    __attribute__ ((noinline)) static void levels (const GainComputer& gainComputer, const float* detLeft,
+                                                   const float* detRight, int n, Levels& out,
+                                                   int offset) noexcept
     {
         levelPassNarrow (gainComputer, detLeft, detRight, n, out, offset);
     }

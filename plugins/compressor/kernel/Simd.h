@@ -31,7 +31,8 @@
 // generic parts, which so compile for the wide path's instruction set.
 #define QV_STAGE __attribute__ ((always_inline)) inline
 
-// A function that runs one path's tiles: every call beneath it is inlined where it can be.
+// A function that runs one path's tiles: every call beneath it is inlined, except where a stage keeps a
+// part out of line on purpose.
 #define QV_PATH_RUNNER __attribute__ ((flatten))
 
 namespace qv::plugins::qvcompressor
