@@ -130,9 +130,9 @@ float CompressorKernel::process (float* left, float* right, int n) noexcept
     if (n <= 0)
         return 0.0f;
 
-        // The path is chosen here, once per block: each path's stages are inlined into the function that runs
-        // its tiles, compiled with that path's instruction set.
 #if QV_WIDE_PATH
+    // The path is chosen here, once per block: each path's stages are inlined into the function that runs
+    // its tiles, compiled with that path's instruction set.
     const float minGainDb =
         path == VectorPath::wide ? processWide (left, right, n) : runTiles<Narrow> (left, right, n);
 #else
