@@ -3,10 +3,9 @@
 #include "plugins/compressor/CrestFactor.h"
 #include "plugins/compressor/DetectorFilter.h"
 #include "plugins/compressor/EnvelopeFollower.h"
-#include "plugins/compressor/FastMath.h"
 #include "plugins/compressor/GainComputer.h"
 #include "plugins/compressor/SvfFilter.h"
-#include "plugins/compressor/WideMath.h"
+#include "plugins/compressor/kernel/Math.h"
 
 #include "VectorPathTest.h"
 
@@ -105,29 +104,29 @@ TEST (FastMath, decibelsAndGainsMatchTheLibrary)
     EXPECT_EQ (FastMath::gainFromDecibels (0.0f), 1.0f) << "no reduction means a gain of exactly 1";
 }
 
-#if QV_FUSED_PATH
+#if QV_WIDE_PATH
 /** One value through an eight-lane function, in every lane. */
 template<typename Function>
-QV_FMA_TARGET static std::array<float, 8> inEveryLane (Function function, float x)
+QV_WIDE_TARGET static std::array<float, 8> inEveryLane (Function function, float x)
 {
     std::array<float, 8> out;
     _mm256_storeu_ps (out.data(), function (_mm256_set1_ps (x)));
     return out;
 }
 
-QV_FMA_TARGET static __m256 wideDecibels (__m256 x)
+QV_WIDE_TARGET static __m256 wideDecibels (__m256 x)
 {
     return WideMath::decibels (x);
 }
 
-QV_FMA_TARGET static __m256 wideGain (__m256 db)
+QV_WIDE_TARGET static __m256 wideGain (__m256 db)
 {
     return WideMath::gainFromDecibels (db);
 }
 
-TEST (FastMath, eightLaneFormsMatchTheLibraryAndTheEdgesOfThePlainOnes)
+TEST (FastMath, wideFormsMatchTheLibraryAndTheEdgesOfTheNarrowOnes)
 {
-    if (!processorHasFusedPath)
+    if (!processorHasWidePath)
         GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
     for (float x = 1.0e-7f; x < 20.0f; x *= 1.0137f)

@@ -1,6 +1,6 @@
 #include "BlockLevels.h"
 
-#include "FusedPath.h"
+#include "kernel/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,13 +40,13 @@ void measureRest (const float* samples, int i, int n, float& peak, double& sum) 
     }
 }
 
-#if QV_FUSED_PATH
+#if QV_WIDE_PATH
 /** Whole sixteens with eight lanes of the peak and sixteen of the sum, the rest one by one. The square of a
     float is exact in double precision, so adding it with a fused multiply-add gives the same sum as a
     product and a sum, in one instruction. The conversions to double read their four samples from memory:
     from a register each would also take a shuffle, on the unit the other shuffles of the signal path wait
     for. The lanes are folded together in registers. */
-QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
+QV_WIDE_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     __m256 peaks = _mm256_setzero_ps();
@@ -84,7 +84,7 @@ QV_FMA_TARGET BlockLevels measureWide (const float* samples, int n) noexcept
 
 BlockLevels BlockLevels::measure (const float* samples, int n, VectorPath path) noexcept
 {
-#if QV_FUSED_PATH
+#if QV_WIDE_PATH
     if (runnableVectorPath (path) == VectorPath::wide)
         return measureWide (samples, n);
 #endif

@@ -1,14 +1,14 @@
 #include "VectorPath.h"
 
-#include "FusedPath.h"
+#include "kernel/Simd.h"
 
 namespace qv::plugins::qvcompressor
 {
 
 VectorPath runnableVectorPath (VectorPath requested) noexcept
 {
-#if QV_FUSED_PATH
-    if (requested == VectorPath::wide && processorHasFusedPath)
+#if QV_WIDE_PATH
+    if (requested == VectorPath::wide && processorHasWidePath)
         return VectorPath::wide;
 #endif
     (void) requested;

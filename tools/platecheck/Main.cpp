@@ -8,7 +8,13 @@
 // the layout's design size, when the photographs differ by more than --max-diff outside the state
 // boxes, when a state box does not change by at least --min-lit between them, or when it changes
 // by more than --max-edge on its outermost pixels (the swap would show a seam there).
+//
+//   qv_platecheck --print-layout
+//
+// Prints the values the editor's reader takes from the embedded layout document, one per line, for the
+// comparison with the plate pipeline's own reading (tools/platerender/layoutread.py).
 
+#include "LayoutValues.h"
 #include "OverlayPainter.h"
 #include "PlateComparison.h"
 #include "PlateLayout.h"
@@ -107,8 +113,25 @@ juce::String option (const juce::StringArray& args, const juce::String& name,
     return fallback;
 }
 
+int printLayout()
+{
+    juce::String error;
+    const auto data = qv::gui::porzellan::FrontData::parse (LayoutValues::embeddedDocument(), &error);
+    if (error.isNotEmpty())
+    {
+        std::cout << "FAILED: layout: " << error << "\n";
+        return 1;
+    }
+    for (const auto& line : LayoutValues::of (data))
+        std::cout << line << "\n";
+    return 0;
+}
+
 int run (const juce::StringArray& args)
 {
+    if (args.contains ("--print-layout"))
+        return printLayout();
+
     juce::StringArray failures;
 
     PlateLayout layout;

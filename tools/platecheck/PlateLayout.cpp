@@ -6,41 +6,8 @@ namespace qv::platecheck
 {
 namespace
 {
-bool isNumber (const juce::var& v)
-{
-    return v.isInt() || v.isInt64() || v.isDouble();
-}
-
-bool isNumberArray (const juce::var& v, int n)
-{
-    auto* a = v.getArray();
-    if (a == nullptr || a->size() != n)
-        return false;
-    for (auto& e : *a)
-        if (!isNumber (e))
-            return false;
-    return true;
-}
-
-juce::Rectangle<float> readRect (const juce::var& v)
-{
-    if (!isNumberArray (v, 4))
-        return {};
-    auto x0 = (float) v[0], y0 = (float) v[1], x1 = (float) v[2], y1 = (float) v[3];
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-juce::Point<float> readPoint (const juce::var& v)
-{
-    if (!isNumberArray (v, 2))
-        return {};
-    return {(float) v[0], (float) v[1]};
-}
-
-float readNumber (const juce::var& v, float fallback)
-{
-    return isNumber (v) ? (float) v : fallback;
-}
+using qv::gui::porzellan::FrontData;
+using J = qv::gui::porzellan::LayoutJson;
 
 int roundHalfEven (double v)
 {
@@ -50,94 +17,86 @@ int roundHalfEven (double v)
 
 bool PlateLayout::load (const juce::File& file, juce::String& error)
 {
-    juce::var root;
-    auto result = juce::JSON::parse (file.loadFileAsString(), root);
-    if (result.failed())
-    {
-        error = "layout: " + result.getErrorMessage();
-        return false;
-    }
-    if (!root.isObject())
-    {
-        error = "layout: not a JSON object";
-        return false;
-    }
+    return read (file.loadFileAsString(), error);
+}
 
-    design = readPoint (root["design"]);
-    seamY = readNumber (root["seam_y"], 0);
+bool PlateLayout::read (const juce::String& text, juce::String& error)
+{
+    // The editor's own reader, so the check sees the panel exactly as the editor places it.
+    juce::String problem;
+    const auto data = FrontData::parse (text, &problem);
+    design = data.design;
+    seamY = data.seamY;
     if (design.x <= 0 || design.y <= 0)
     {
-        error = "layout: design size missing";
+        error = "layout: " + (problem.isNotEmpty() ? problem : juce::String ("design size missing"));
         return false;
     }
 
-    auto header = root["header"];
-    for (auto name : {"preset", "prev", "next", "a", "b", "undo", "redo", "help", "settings"})
-        readElement (name, header[name]);
+    for (const auto* element : {&data.preset, &data.prev, &data.next, &data.a, &data.b, &data.undo,
+                                &data.redo, &data.help, &data.settings, &data.power})
+        readElement (*element);
+    for (const auto& item : data.footerItems)
+        readElement (item);
 
-    auto footer = root["footer"];
-    readElement ("power", footer["power"]);
-    if (auto* items = footer["items"].getArray())
-        for (auto& item : *items)
-            readElement (item["id"].toString(), item);
+    for (const auto& window : data.windows)
+        readWindow (window);
 
-    if (auto* windows = root["windows"].getArray())
-        for (auto& w : *windows)
-            readWindow (w);
-
-    if (auto* list = root["knobs"].getArray())
-        for (auto& k : *list)
-            readKnob (k);
+    for (const auto& knob : data.knobs)
+        readKnob (knob);
 
     return true;
 }
 
-void PlateLayout::readElement (const juce::String& name, const juce::var& element)
+void PlateLayout::readElement (const FrontData::ElementSpec& element)
 {
-    auto hit = readRect (element["hit"]);
-    auto box = readRect (element["box"]);
-    if (!box.isEmpty())
-        hitRects.push_back ({name + " box", box});
-    if (!hit.isEmpty() && hit != box)
-        hitRects.push_back ({name, hit});
-    if (isNumberArray (element["state_box"], 4))
-        stateBoxes.push_back ({name, readRect (element["state_box"])});
-    if (isNumberArray (element["text_center"], 2))
-        textAnchors.push_back ({name + " text", readPoint (element["text_center"])});
+    const auto& name = element.id;
+    if (!element.box.isEmpty())
+        hitRects.push_back ({name + " box", element.box});
+    if (!element.hit.isEmpty() && element.hit != element.box)
+        hitRects.push_back ({name, element.hit});
+    if (element.hasStateBox)
+        stateBoxes.push_back ({name, element.stateBox});
+    // An element without a text centre reads as the origin.
+    if (!element.textCenter.isOrigin())
+        textAnchors.push_back ({name + " text", element.textCenter});
 }
 
-void PlateLayout::readWindow (const juce::var& window)
+void PlateLayout::readWindow (const FrontData::WindowSpec& window)
 {
-    auto id = window["id"].toString();
-    windowRects.push_back ({id, readRect (window["box"])});
-    if (isNumberArray (window["plot"], 4))
-        windowRects.push_back ({id + " plot", readRect (window["plot"])});
-    if (isNumberArray (window["bar"], 4))
-        windowRects.push_back ({id + " bar", readRect (window["bar"])});
-    for (auto channel : {"in", "out"})
+    // The window's further keys are read as its views read them: from its own object, by path.
+    const auto& id = window.id;
+    const auto valueAt = [&window] (const juce::String& path) { return J::pathValue (window.json, path); };
+    windowRects.push_back ({id, window.box});
+    if (J::isNumberArray (valueAt ("plot"), 4))
+        windowRects.push_back ({id + " plot", window.plot});
+    if (J::isNumberArray (valueAt ("bar"), 4))
+        windowRects.push_back ({id + " bar", J::readRect (valueAt ("bar"))});
+    for (const juce::String channel : {"in", "out"})
     {
-        auto c = window[channel];
-        if (isNumberArray (c["bar"], 4))
-            windowRects.push_back ({id + " " + channel, readRect (c["bar"])});
-        if (isNumberArray (c["clip_box"], 4))
-            windowRects.push_back ({id + " " + channel + " clip", readRect (c["clip_box"])});
+        if (J::isNumberArray (valueAt (channel + ".bar"), 4))
+            windowRects.push_back ({id + " " + channel, J::readRect (valueAt (channel + ".bar"))});
+        if (J::isNumberArray (valueAt (channel + ".clip_box"), 4))
+            windowRects.push_back (
+                {id + " " + channel + " clip", J::readRect (valueAt (channel + ".clip_box"))});
     }
-    if (auto* readouts = window["readouts"].getArray())
-        for (auto& r : *readouts)
-            textAnchors.push_back ({id + " " + r["id"].toString(), readPoint (r["left_baseline"])});
+    if (auto* readouts = valueAt ("readouts").getArray())
+        for (const auto& r : *readouts)
+            textAnchors.push_back ({id + " " + J::readString (J::pathValue (r, "id")),
+                                    J::readPoint (J::pathValue (r, "left_baseline"))});
 }
 
-void PlateLayout::readKnob (const juce::var& knob)
+void PlateLayout::readKnob (const FrontData::KnobSpec& knob)
 {
     Knob k;
-    k.id = knob["id"].toString();
-    k.centre = readPoint (knob["center"]);
-    k.labelCentre = readPoint (knob["label_center"]);
-    k.valueCentre = readPoint (knob["value_center"]);
-    k.capD = readNumber (knob["cap_d"], 0);
-    k.dishD = readNumber (knob["dish_d"], 0);
-    k.arcR = readNumber (knob["arc_r"], k.capD * 0.5f + 11.0f);
-    k.hitR = readNumber (knob["hit_r"], k.dishD * 0.5f);
+    k.id = knob.id;
+    k.centre = knob.center;
+    k.labelCentre = knob.labelCenter;
+    k.valueCentre = knob.valueCenter;
+    k.capD = knob.capD;
+    k.dishD = knob.dishD;
+    k.arcR = knob.arcR;
+    k.hitR = knob.hitR;
     knobs.push_back (k);
     textAnchors.push_back ({k.id + " label", k.labelCentre});
     textAnchors.push_back ({k.id + " value", k.valueCentre});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/porzellan/FrontData.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,7 +11,7 @@ namespace qv::platecheck
 {
 
 /** The parts of the panel layout that the plate photographs have to agree with,
-    read from the layout JSON: the state boxes that switch between the two
+    read from the layout JSON by the editor's reader (FrontData): the state boxes that switch between the two
     photographs, and every rectangle, knob and text anchor the editor places
     over them (all in design pixels). */
 class PlateLayout
@@ -37,6 +39,9 @@ public:
     /** Reads the layout file; on failure returns false and describes the problem in error. */
     bool load (const juce::File& file, juce::String& error);
 
+    /** Reads a layout document; on failure returns false and describes the problem in error. */
+    bool read (const juce::String& text, juce::String& error);
+
     juce::Point<float> design;
     float seamY = 0;
     std::vector<NamedRect> stateBoxes;  // header keys, power switch and footer items with a state box
@@ -50,9 +55,9 @@ public:
     juce::Rectangle<int> toPixels (juce::Rectangle<float> rect, int imageWidth, int imageHeight) const;
 
 private:
-    void readElement (const juce::String& name, const juce::var& element);
-    void readWindow (const juce::var& window);
-    void readKnob (const juce::var& knob);
+    void readElement (const gui::porzellan::FrontData::ElementSpec& element);
+    void readWindow (const gui::porzellan::FrontData::WindowSpec& window);
+    void readKnob (const gui::porzellan::FrontData::KnobSpec& knob);
 };
 
 } // namespace qv::platecheck

@@ -22,6 +22,8 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
+import layoutread
+
 PX = 2  # output pixels per design unit
 MASK_PX = 4  # print mask pixels per design unit
 SEED = 20261215
@@ -267,8 +269,7 @@ class Plate:
 
 
 def build(layout_path, out_dir):
-    with open(layout_path, encoding="utf-8") as f:
-        L = json.load(f)
+    L = layoutread.load(layout_path)
     p = Plate(L)
     H = L["header"]
     F = L["footer"]
@@ -365,7 +366,7 @@ def build(layout_path, out_dir):
     # ---- windows: glass, grid, scales ----
     for w in L["windows"]:
         box = w["box"]
-        rad = w.get("radius", 13)
+        rad = layoutread.window_radius(w)
         p.recess(box, rad, 3.2, 3.0)
         p.sdf_mask(p.glass, lambda X, Y, box=box, rad=rad: sd_round_rect(X, Y, box, rad) + 2.8, box)
         p.sdf_mask(p.gold, lambda X, Y, box=box, rad=rad: np.abs(sd_round_rect(X, Y, box, rad) - 0.45) - 0.42, box)
@@ -441,10 +442,10 @@ def build(layout_path, out_dir):
         # gilded line where the cap's shoulder meets its top
         p.sdf_mask(p.gold, lambda X, Y, cx=cx, cy=cy, rc=rc: np.abs(sd_circle(X, Y, (cx, cy), rc - 2.2)) - 0.45,
                    [cx - rc, cy - rc, cx + rc, cy + rc])
-        ar = k.get("arc_r", k["cap_d"] * 0.5 + 11)
-        a0, a1 = k.get("angles", [-135, 135])
+        ar = layoutread.knob_arc_r(k)
+        a0, a1 = layoutread.knob_angles(k)
         # angles are clockwise from straight up; the arc helper counts counter-clockwise from the right
-        p.arc(faint, (cx, cy), ar, 90 - a0, 90 - a1, k.get("track_w", 3.2) * 0.55)
+        p.arc(faint, (cx, cy), ar, 90 - a0, 90 - a1, layoutread.knob_track_w(k) * 0.55)
         for ang in (a0, a1):
             t = math.radians(ang)
             p.dot(mid, (cx + (ar) * math.sin(t), cy - (ar) * math.cos(t)), 1.25)
