@@ -118,6 +118,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     std::function<void()> onPresetClicked;

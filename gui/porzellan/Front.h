@@ -124,6 +124,7 @@ private:
     std::vector<std::unique_ptr<ValueChip>> valueChips;
     std::vector<std::unique_ptr<WindowView>> windowViews;
     std::vector<StatePredicate> statePredicates;
+    int footerFocusOrder = 0; // the last focus order given out in the bottom bar
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Front)
 };
