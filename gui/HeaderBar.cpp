@@ -227,10 +227,15 @@ HeaderBar::HeaderBar (core::ProcessorBase& processorToUse, const Theme& themeToU
     , theme (themeToUse)
 {
     // In reading order; the titles are translation keys. A click never takes focus.
-    const std::pair<juce::Button*, const char*> buttons[] = {
-        {&prevButton, "previous preset"}, {&presetButton, nullptr}, {&nextButton, "next preset"},
-        {&aButton, "compare slot a"},     {&bButton, "compare slot b"}, {&undoButton, "undo"},
-        {&redoButton, "redo"},            {&helpButton, "help"},        {&settingsButton, "settings"}};
+    const std::pair<juce::Button*, const char*> buttons[] = {{&prevButton, "previous preset"},
+                                                             {&presetButton, nullptr},
+                                                             {&nextButton, "next preset"},
+                                                             {&aButton, "compare slot a"},
+                                                             {&bButton, "compare slot b"},
+                                                             {&undoButton, "undo"},
+                                                             {&redoButton, "redo"},
+                                                             {&helpButton, "help"},
+                                                             {&settingsButton, "settings"}};
 
     int order = 0;
     for (auto [button, title] : buttons)

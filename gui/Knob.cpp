@@ -341,7 +341,8 @@ std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
 juce::Rectangle<float> Knob::getFocusArea() const
 {
     if (layoutMode && slider.hitRadius > 0.0f)
-        return juce::Rectangle<float> (2.0f * slider.hitRadius, 2.0f * slider.hitRadius).withCentre (dialCentre);
+        return juce::Rectangle<float> (2.0f * slider.hitRadius, 2.0f * slider.hitRadius)
+            .withCentre (dialCentre);
 
     return layoutMode ? juce::Rectangle<float>() : getDialBounds();
 }

@@ -62,7 +62,8 @@ private:
 };
 
 ParameterAccessibility::ParameterAccessibility (juce::Component& c, core::StateManager& sm,
-                                                juce::RangedAudioParameter& p, std::function<void()> beforeChange)
+                                                juce::RangedAudioParameter& p,
+                                                std::function<void()> beforeChange)
     : juce::AccessibilityHandler (c, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
                                   Interfaces (std::unique_ptr<juce::AccessibilityValueInterface> (
                                       std::make_unique<Value> (sm, p, std::move (beforeChange)))))

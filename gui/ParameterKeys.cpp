@@ -44,7 +44,7 @@ juce::String ParameterKeys::spokenText (const juce::RangedAudioParameter& p)
 }
 
 std::optional<ParameterKeys::Target> ParameterKeys::targetFor (const juce::KeyPress& key,
-                                                                 const juce::RangedAudioParameter& p)
+                                                               const juce::RangedAudioParameter& p)
 {
     const auto& range = p.getNormalisableRange();
     const auto current = plainValue (p);

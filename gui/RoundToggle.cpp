@@ -16,17 +16,17 @@ RoundToggle::RoundToggle (core::StateManager& sm, const juce::String& parameterI
     if (sm.apvts.getParameter (parameterID) != nullptr)
     {
         parameter = &sm.parameterOrPlaceholder (parameterID);
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter,
-                                                                  [this] (float value)
-                                                                  {
-                                                                      const auto wasOn = on;
-                                                                      on = value > 0.5f;
-                                                                      repaint();
-                                                                      if (on != wasOn)
-                                                                          if (auto* h = getAccessibilityHandler())
-                                                                              h->notifyAccessibilityEvent (
-                                                                                  juce::AccessibilityEvent::valueChanged);
-                                                                  });
+        attachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter,
+            [this] (float value)
+            {
+                const auto wasOn = on;
+                on = value > 0.5f;
+                repaint();
+                if (on != wasOn)
+                    if (auto* h = getAccessibilityHandler())
+                        h->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+            });
         attachment->sendInitialUpdate();
         setWantsKeyboardFocus (true);
         setMouseClickGrabsKeyboardFocus (false);
@@ -78,7 +78,8 @@ void RoundToggle::flip()
 
 bool RoundToggle::keyPressed (const juce::KeyPress& key)
 {
-    if (attachment == nullptr || !(key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)))
+    if (attachment == nullptr ||
+        !(key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)))
         return false;
 
     flip();
@@ -92,10 +93,11 @@ class RoundToggleAccessibility : public juce::AccessibilityHandler
 {
 public:
     explicit RoundToggleAccessibility (RoundToggle& t)
-        : juce::AccessibilityHandler (t, juce::AccessibilityRole::toggleButton,
-                                      juce::AccessibilityActions()
-                                          .addAction (juce::AccessibilityActionType::press, [&t] { t.flip(); })
-                                          .addAction (juce::AccessibilityActionType::toggle, [&t] { t.flip(); }))
+        : juce::AccessibilityHandler (
+              t, juce::AccessibilityRole::toggleButton,
+              juce::AccessibilityActions()
+                  .addAction (juce::AccessibilityActionType::press, [&t] { t.flip(); })
+                  .addAction (juce::AccessibilityActionType::toggle, [&t] { t.flip(); }))
         , toggle (t)
     {
     }

@@ -46,12 +46,20 @@ constexpr Row table[] = {
     {"mix", "mix", "mischung", "kar\xc4\xb1\xc5\x9f\xc4\xb1m"},
     {"bypass", "bypass", "bypass", "baypas"},
     {"previous preset", "previous preset", "vorheriges preset", "\xc3\xb6nceki preset"},
-    {"next preset", "next preset", "n\xc3\xa4" "chstes preset", "sonraki preset"},
+    {"next preset", "next preset",
+     "n\xc3\xa4"
+     "chstes preset",
+     "sonraki preset"},
     {"preset", "preset", "preset", "preset"},
     {"modified", "modified", "ge\xc3\xa4ndert", "de\xc4\x9fi\xc5\x9ftirildi"},
-    {"compare slot a", "compare slot a", "vergleichsplatz a", "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 a"},
-    {"compare slot b", "compare slot b", "vergleichsplatz b", "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 b"},
-    {"undo", "undo", "r\xc3\xbc" "ckg\xc3\xa4ngig", "geri al"},
+    {"compare slot a", "compare slot a", "vergleichsplatz a",
+     "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 a"},
+    {"compare slot b", "compare slot b", "vergleichsplatz b",
+     "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 b"},
+    {"undo", "undo",
+     "r\xc3\xbc"
+     "ckg\xc3\xa4ngig",
+     "geri al"},
     {"redo", "redo", "wiederholen", "yinele"},
     {"help", "help", "hilfe", "yard\xc4\xb1m"},
     {"settings", "settings", "einstellungen", "ayarlar"},
@@ -65,8 +73,8 @@ constexpr Row table[] = {
     // Accessible descriptions of the controls whose tooltip shows the same text in every language.
     {"mix description", "mix: parallel compression 0-100 %", "mix: parallel-kompression 0-100 %",
      "mix: paralel s\xc4\xb1k\xc4\xb1\xc5\x9ft\xc4\xb1rma 0-100 %"},
-    {"bypass description", "bypass: pass the sound through unprocessed", "bypass: plugin klanglos durchschleifen",
-     "bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"},
+    {"bypass description", "bypass: pass the sound through unprocessed",
+     "bypass: plugin klanglos durchschleifen", "bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"},
 
     {"window size", "window size",
      "fenstergr\xc3\xb6\xc3\x9f"

@@ -396,7 +396,8 @@ std::unique_ptr<juce::AccessibilityHandler> ValueChip::createAccessibilityHandle
     if (partOfControl || parameter == nullptr)
         return createIgnoredAccessibilityHandler (*this);
 
-    return std::make_unique<ParameterAccessibility> (*this, *stateManager, *parameter, [this] { keyBurst.end(); });
+    return std::make_unique<ParameterAccessibility> (*this, *stateManager, *parameter,
+                                                     [this] { keyBurst.end(); });
 }
 
 //==============================================================================

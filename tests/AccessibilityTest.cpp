@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 using qv::plugins::qvcompressor::Editor;
@@ -44,6 +44,15 @@ struct AccessRig : qv::test::ShellWindow
         editor->addToDesktop (0);
         editor->setVisible (true);
         qv::test::pumpMessages (30);
+
+        // The window gets the system's focus a little later; until then a control's focus would
+        // go back to the editor when it arrives.
+        for (int i = 0; i < 50 && !editor->hasKeyboardFocus (true); ++i)
+        {
+            editor->grabKeyboardFocus();
+            qv::test::pumpMessages (20);
+        }
+        qv::test::pumpMessages (50);
     }
 
     Editor& ed() { return *compressorEditor; }
@@ -76,6 +85,17 @@ struct AccessRig : qv::test::ShellWindow
     {
         editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, 0));
         qv::test::pumpMessages (5);
+    }
+
+    /** Gives a control the keyboard focus, once the window has it (the system may take a moment). */
+    bool focus (juce::Component& c)
+    {
+        for (int i = 0; i < 50 && !c.hasKeyboardFocus (false); ++i)
+        {
+            c.grabKeyboardFocus();
+            qv::test::pumpMessages (20);
+        }
+        return c.hasKeyboardFocus (false);
     }
 
     qv::gui::Knob& knob (const juce::String& id)
@@ -136,7 +156,7 @@ void collect (const juce::AccessibilityHandler& handler, std::vector<const juce:
 struct Element
 {
     juce::String role, title[3], value, focus;
-    juce::Component* component = nullptr;
+    const juce::Component* component = nullptr;
 };
 
 std::vector<Element> readTree (AccessRig& rig)
@@ -217,12 +237,18 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
         {"button", "previous preset", "vorheriges preset", "\xc3\xb6nceki preset", "", "1"},
         {"button", "preset default, modified", "preset default, ge\xc3\xa4ndert",
          "preset default, de\xc4\x9fi\xc5\x9ftirildi", "", "2"},
-        {"button", "next preset", "n\xc3\xa4" "chstes preset", "sonraki preset", "", "3"},
-        {"button", "compare slot a", "vergleichsplatz a", "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 a", "",
-         "4"},
-        {"button", "compare slot b", "vergleichsplatz b", "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 b", "",
-         "5"},
-        {"button", "undo", "r\xc3\xbc" "ckg\xc3\xa4ngig", "geri al", "", "6"},
+        {"button", "next preset",
+         "n\xc3\xa4"
+         "chstes preset",
+         "sonraki preset", "", "3"},
+        {"button", "compare slot a", "vergleichsplatz a",
+         "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 a", "", "4"},
+        {"button", "compare slot b", "vergleichsplatz b",
+         "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 b", "", "5"},
+        {"button", "undo",
+         "r\xc3\xbc"
+         "ckg\xc3\xa4ngig",
+         "geri al", "", "6"},
         {"button", "redo", "wiederholen", "yinele", "", "7"},
         {"button", "help", "hilfe", "yard\xc4\xb1m", "", "8"},
         {"button", "settings", "einstellungen", "ayarlar", "", "9"},
@@ -238,7 +264,8 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
          "gain reduction 0.0 dB, maximum 0.0 dB", "-"},
         {"text", "meters", "pegelanzeige", "seviye g\xc3\xb6stergesi", "input silent, output silent", "-"},
         {"toggle button", "bypass", "bypass", "baypas", "not checked", "16"},
-        {"toggle button", "auto makeup", "automatischer pegelausgleich", "otomatik telafi", "not checked", "17"},
+        {"toggle button", "auto makeup", "automatischer pegelausgleich", "otomatik telafi", "not checked",
+         "17"},
         {"slider", "mix", "mischung", "kar\xc4\xb1\xc5\x9f\xc4\xb1m", "100 %", "18"},
     };
 
@@ -257,15 +284,16 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
 
     // Every focusable control is in the tree; nothing that only decorates or holds others is.
     for (auto* c : rig.ed().getFocusOrder())
-        EXPECT_TRUE (std::any_of (elements.begin(), elements.end(), [c] (auto& e) { return e.component == c; }))
+        EXPECT_TRUE (
+            std::any_of (elements.begin(), elements.end(), [c] (auto& e) { return e.component == c; }))
             << c->getTitle();
 
     for (const auto& e : elements)
     {
-        EXPECT_EQ (dynamic_cast<qv::gui::EditorShell::Layer*> (e.component), nullptr);
-        EXPECT_EQ (dynamic_cast<qv::gui::EditorShell::Scrim*> (e.component), nullptr);
-        EXPECT_EQ (dynamic_cast<qv::gui::FocusRing*> (e.component), nullptr);
-        EXPECT_EQ (dynamic_cast<juce::Slider*> (e.component), nullptr);
+        EXPECT_EQ (dynamic_cast<const qv::gui::EditorShell::Layer*> (e.component), nullptr);
+        EXPECT_EQ (dynamic_cast<const qv::gui::EditorShell::Scrim*> (e.component), nullptr);
+        EXPECT_EQ (dynamic_cast<const qv::gui::FocusRing*> (e.component), nullptr);
+        EXPECT_EQ (dynamic_cast<const juce::Slider*> (e.component), nullptr);
         EXPECT_NE (e.role, "UNSPECIFIED");
         EXPECT_TRUE (e.title[0].isNotEmpty());
     }
@@ -274,9 +302,11 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
     rig.ed().setLanguage (i18n::Lang::turkish);
     EXPECT_EQ (rig.knob ("ratio").getDescription(),
                utf8 ("ratio: s\xc4\xb1k\xc4\xb1\xc5\x9ft\xc4\xb1rma oran\xc4\xb1 1:1 ile 20:1"));
-    EXPECT_EQ (rig.ed().bottomBar.bypassToggle->getDescription(), utf8 ("bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"));
+    EXPECT_EQ (rig.ed().bottomBar.bypassToggle->getDescription(),
+               utf8 ("bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"));
     rig.ed().setLanguage (i18n::Lang::english);
-    EXPECT_EQ (rig.ed().getFront().getValueChips().front()->getDescription(), "mix: parallel compression 0-100 %");
+    EXPECT_EQ (rig.ed().getFront().getValueChips().front()->getDescription(),
+               "mix: parallel compression 0-100 %");
 }
 
 TEST (Accessibility, ASliderSetThroughItsHandlerIsOneHostGestureAndOneUndoStep)
@@ -336,9 +366,7 @@ TEST (Accessibility, KeysOnAKnobStepAsOneGestureAndOneUndoStepPerBurst)
 {
     AccessRig rig;
     auto& knob = rig.knob ("threshold");
-    knob.grabKeyboardFocus();
-    qv::test::pumpMessages (20);
-    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+    ASSERT_TRUE (rig.focus (knob));
 
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     struct Case
@@ -417,9 +445,24 @@ TEST (Accessibility, TabWalksTheControlsInReadingOrderAndTheRingShowsOnlyForTheK
     EXPECT_TRUE (ed.hasKeyboardFocus (false));
     EXPECT_EQ (ed.focusRing.getMarked(), nullptr);
 
-    const char* expected[] = {"previous preset", "preset default, modified", "next preset", "compare slot a",
-                              "compare slot b", "undo", "redo", "help", "settings", "threshold", "ratio",
-                              "makeup", "attack", "release", "sc filter", "bypass", "auto makeup", "mix",
+    const char* expected[] = {"previous preset",
+                              "preset default, modified",
+                              "next preset",
+                              "compare slot a",
+                              "compare slot b",
+                              "undo",
+                              "redo",
+                              "help",
+                              "settings",
+                              "threshold",
+                              "ratio",
+                              "makeup",
+                              "attack",
+                              "release",
+                              "sc filter",
+                              "bypass",
+                              "auto makeup",
+                              "mix",
                               "previous preset"};
     for (const auto* title : expected)
     {
@@ -454,7 +497,7 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
     auto& ed = rig.ed();
     auto& power = *ed.bottomBar.bypassToggle;
 
-    power.grabKeyboardFocus();
+    ASSERT_TRUE (rig.focus (power));
     const auto steps = rig.undoSteps();
     {
         HostView host (rig.parameter ("bypass"));
@@ -467,22 +510,23 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
         EXPECT_TRUE (power.getAccessibilityHandler()->getCurrentState().isChecked());
     }
     EXPECT_EQ (rig.undoSteps(), steps + 1);
+    ASSERT_TRUE (rig.focus (power));
     rig.press (juce::KeyPress::returnKey);
     qv::test::pumpMessages (50);
     EXPECT_LT (rig.parameter ("bypass").getValue(), 0.5f);
 
     auto& autoMakeup = *ed.getFront().getToggles().front();
-    autoMakeup.grabKeyboardFocus();
+    ASSERT_TRUE (rig.focus (autoMakeup));
     rig.press (juce::KeyPress::spaceKey);
     qv::test::pumpMessages (50);
     EXPECT_GT (rig.parameter ("autoMakeup").getValue(), 0.5f);
 
     auto& preset = ed.headerBar.presetButton;
-    preset.grabKeyboardFocus();
+    ASSERT_TRUE (rig.focus (preset));
     rig.press (juce::KeyPress::returnKey);
     qv::test::pumpMessages (50);
     ASSERT_TRUE (ed.presetPanel.isVisible());
-    ed.presetPanel.nameEditor.grabKeyboardFocus();
+    ASSERT_TRUE (rig.focus (ed.presetPanel.nameEditor));
     rig.press (juce::KeyPress::escapeKey);
     qv::test::pumpMessages (20);
     EXPECT_FALSE (ed.presetPanel.isVisible());
@@ -512,8 +556,9 @@ TEST (Accessibility, WindowsReadTheirFeedsInWordsOnRequest)
     const auto readingOf = [] (juce::Component& c)
     {
         auto* h = c.getAccessibilityHandler();
-        return h != nullptr && h->getValueInterface() != nullptr ? h->getValueInterface()->getCurrentValueAsString()
-                                                                 : juce::String ("(none)");
+        return h != nullptr && h->getValueInterface() != nullptr
+                   ? h->getValueInterface()->getCurrentValueAsString()
+                   : juce::String ("(none)");
     };
 
     auto& feed = rig.processor.getMeterFeed();
@@ -545,10 +590,12 @@ TEST (Accessibility, WindowsReadTheirFeedsInWordsOnRequest)
         {i18n::Lang::english, &curve, "threshold " + minus + "18.0 dB, ratio 4.0:1"},
         {i18n::Lang::english, gr, "gain reduction " + minus + "6.2 dB, maximum " + minus + "10.8 dB"},
         {i18n::Lang::english, meters, "input " + minus + "12.0 dB, output " + minus + "9.0 dB"},
-        {i18n::Lang::german, &curve, utf8 ("schwelle ") + minus + "18.0 dB, " + utf8 ("verh\xc3\xa4ltnis 4.0:1")},
+        {i18n::Lang::german, &curve,
+         utf8 ("schwelle ") + minus + "18.0 dB, " + utf8 ("verh\xc3\xa4ltnis 4.0:1")},
         {i18n::Lang::german, gr, "pegelreduktion " + minus + "6.2 dB, maximum " + minus + "10.8 dB"},
         {i18n::Lang::turkish, meters,
-         utf8 ("giri\xc5\x9f ") + minus + "12.0 dB, " + utf8 ("\xc3\xa7\xc4\xb1k\xc4\xb1\xc5\x9f ") + minus + "9.0 dB"},
+         utf8 ("giri\xc5\x9f ") + minus + "12.0 dB, " + utf8 ("\xc3\xa7\xc4\xb1k\xc4\xb1\xc5\x9f ") + minus +
+             "9.0 dB"},
     };
 
     for (const auto& c : cases)

@@ -6,6 +6,7 @@
 
 #include "../../gui/ParameterKeys.h"
 #include "../../gui/Translations.h"
+#include "../../gui/ValueChip.h"
 #include "../../gui/porzellan/CurveView.h"
 #include "../../gui/porzellan/GainReductionView.h"
 #include "../../gui/porzellan/LevelMetersView.h"
@@ -72,8 +73,8 @@ std::function<juce::String (Lang)> gainReductionReading (const gui::porzellan::G
     {
         // The bar shows no reduction above -0.05 dB; neither does the reading.
         const auto shown = view.getDisplayDb() > -0.05f ? 0.0f : view.getDisplayDb();
-        return translate (lang, "gain reduction") + " " + dbText (shown) + ", " + translate (lang, "maximum") +
-               " " + WindowView::withMinusSigns (view.maxText());
+        return translate (lang, "gain reduction") + " " + dbText (shown) + ", " +
+               translate (lang, "maximum") + " " + WindowView::withMinusSigns (view.maxText());
     };
 }
 
@@ -87,7 +88,8 @@ std::function<juce::String (Lang)> metersReading (const gui::porzellan::LevelMet
             const auto db = view.getChannel (index).peakDb;
             return db <= view.floorDb() + 0.05f ? translate (lang, "silent") : dbText (db);
         };
-        return translate (lang, "input") + " " + level (0) + ", " + translate (lang, "output") + " " + level (1);
+        return translate (lang, "input") + " " + level (0) + ", " + translate (lang, "output") + " " +
+               level (1);
     };
 }
 } // namespace
@@ -122,7 +124,9 @@ Editor::Editor (Processor& p)
         front.addKnob (row.paramId, row.label, row.tooltip, {});
 
     front.addFooterToggle (id::autoMakeup, "auto makeup: pegelausgleich automatisch");
-    front.addValueChip (id::mix, "mix: parallel-compression 0-100 %").getProperties().set ("qvDescription", "mix description");
+    front.addValueChip (id::mix, "mix: parallel-compression 0-100 %")
+        .getProperties()
+        .set ("qvDescription", "mix description");
     refreshAccessibleTexts();
 }
 
