@@ -3,6 +3,8 @@
 #include "Knob.h"
 #include "RoundToggle.h"
 
+#include <cmath>
+
 namespace qv::gui
 {
 
@@ -70,22 +72,25 @@ juce::Path FocusRing::markPath() const
 
     const auto toHere = [this, marked] (juce::Rectangle<float> r) { return getLocalArea (marked, r); };
 
+    // A knob's circle runs just inside its hit circle, clear of the printed label above it.
     if (auto* knob = dynamic_cast<Knob*> (marked); knob != nullptr && !knob->getFocusArea().isEmpty())
     {
-        path.addEllipse (toHere (knob->getFocusArea()).expanded (gap));
+        path.addEllipse (toHere (knob->getFocusArea()).reduced (1.0f));
         return path;
     }
 
+    // Round and square controls get a circle, the others a pill, like the plate's own buttons.
     const auto bounds = toHere (marked->getLocalBounds().toFloat());
-    if (dynamic_cast<RoundToggle*> (marked) != nullptr)
+    const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight());
+    if (dynamic_cast<RoundToggle*> (marked) != nullptr ||
+        std::abs (bounds.getWidth() - bounds.getHeight()) < 3.0f)
     {
-        const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight());
         path.addEllipse (juce::Rectangle<float> (side, side).withCentre (bounds.getCentre()).expanded (gap));
         return path;
     }
 
     const auto box = bounds.expanded (gap);
-    path.addRoundedRectangle (box, juce::jmin (6.0f, box.getHeight() / 2.0f));
+    path.addRoundedRectangle (box, box.getHeight() / 2.0f);
     return path;
 }
 

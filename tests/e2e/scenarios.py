@@ -1073,10 +1073,10 @@ def keyboard(ctx):
     host, g, lay = ctx.open_editor()
     order = tab_order(lay)
 
-    # Two host changes and one undo: both undo and redo take part in the walk.
-    host.send("set Threshold 0.6")
-    host.send("set Ratio 0.5")
-    settle(host, 0.3)
+    # Two wheel bursts (two undo steps) and one undo: both undo and redo take part in the walk.
+    for knob_id in ("ratio", "makeup"):
+        ctx.pointer.wheel(knob_points(lay, g, knob_id)[0], up=True, notches=2)
+        time.sleep(0.7)
     ctx.pointer.click(g.point(*lay.header("undo")))
     settle(host, 0.9)
 
@@ -1135,9 +1135,23 @@ def keyboard(ctx):
     log("  five Up presses: %d changes (%s -> %s), gestures %s" % (len(changes), before[1], changes[-1][2], gestures))
     check(gestures == ["begin", "end"], "a key burst was not one gesture: %s" % gestures)
 
-    for _ in range(threshold_stop - [t for t, _ in order].index("undo")):
+    # A click on the plain plate hides the ring; focus stays on the knob. Shift+Tab walks back to
+    # undo; redo takes no focus now (the new changes left nothing to redo).
+    ctx.pointer.click(plain)
+    ctx.pointer.park()
+    time.sleep(0.4)
+    unmarked = ctx.shots.window(g.window_id, "keyboard_clicked")
+    path = []
+    while not path or path[-1] != "undo":
+        check(len(path) < len(order), "Shift+Tab from the threshold knob never reached undo: %s" % path)
         ctx.pointer.key("shift+Tab")
-    time.sleep(0.3)
+        time.sleep(0.25)
+        shot = ctx.shots.path("keyboard_back_%02d" % (len(path) + 1))
+        harness.run([ctx.shots.import_, "-window", str(g.window_id), shot], timeout=30)
+        box = ring_box(ctx, unmarked, shot)
+        path.append(nearest(g, order, (box[0] + box[2] / 2.0, box[1] + box[3] / 2.0)))
+    log("  Shift+Tab from the threshold knob: %s" % " <- ".join(path))
+    check(path == ["settings", "help", "undo"], "Shift+Tab went %s" % path)
     mark = host.mark()
     ctx.pointer.key("space")
     value, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - before[0]) < 1e-5,
