@@ -339,7 +339,6 @@ juce::Button& Front::addFooterToggle (const juce::String& paramId, const juce::S
     if (auto* raw = processor.getStateManager().apvts.getRawParameterValue (paramId))
         setStatePredicate (item, [raw] { return raw->load() > 0.5f; });
 
-    toggle->setMouseClickGrabsKeyboardFocus (false);
     toggle->setExplicitFocusOrder (++footerFocusOrder);
     toggle->getProperties().set ("qvTitle", titleKeyFor (processor, paramId));
     toggles.push_back (std::move (toggle));
