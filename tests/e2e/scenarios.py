@@ -1037,7 +1037,7 @@ def tab_order(lay):
               ("compare slot b", "b"), ("undo", "undo"), ("redo", "redo"), ("help", "help"), ("settings", "settings")]
     order = [(title, lay.header(name)) for title, name in header]
     knobs = sorted(lay.knob_ids(), key=lambda k: lay.knob(k)[0][0])
-    order += [(k, lay.knob(k)[0]) for k in knobs]
+    order += [({"scHpf": "sc filter"}.get(k, k), lay.knob(k)[0]) for k in knobs]
     order += [("bypass", lay.power()), ("auto makeup", lay.footer_item("autoMakeup")), ("mix", lay.footer_item("mix"))]
     return order
 
@@ -1099,10 +1099,27 @@ def keyboard(ctx):
                                                                               found, title))
         check(found == title, "Tab %d marked %s, not %s" % (step, found, title))
 
-    # On to the threshold knob (the walk ended on the first stop again).
-    threshold_stop = [t for t, _ in order].index("threshold")
-    for _ in range(threshold_stop):
+    # Return on the settings button opens its menu; Escape closes it and focus is back on the button.
+    titles = [t for t, _ in order]
+    for _ in range(titles.index("settings")):
         ctx.pointer.key("Tab")
+    time.sleep(0.3)
+    ctx.pointer.key("Return")
+    time.sleep(0.8)
+    menu = ctx.shots.screen("keyboard_settings_menu", (g.x, g.y, g.width, g.height))
+    ctx.pointer.key("Escape")
+    time.sleep(0.6)
+    closed = ctx.shots.screen("keyboard_settings_closed", (g.x, g.y, g.width, g.height))
+    opened = ctx.shots.differing_pixels(closed, menu)
+    box = ring_box(ctx, start, ctx.shots.window(g.window_id, "keyboard_settings_after_escape"))
+    back_on = nearest(g, order, (box[0] + box[2] / 2.0, box[1] + box[3] / 2.0))
+    log("  Return on settings: the menu covered %d pixels; Escape closed it, focus on %s" % (opened, back_on))
+    check(opened > 2000, "Return on the settings button opened no menu")
+    check(back_on == "settings", "after Escape the ring is on %s, not on settings" % back_on)
+
+    # On to the threshold knob, the next stop.
+    threshold_stop = titles.index("threshold")
+    ctx.pointer.key("Tab")
     settle(host, 0.6)
 
     start_db = threshold_db(host.state()["Threshold"][0])
