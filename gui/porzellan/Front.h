@@ -40,6 +40,10 @@ class LevelMetersView;
     toggles, value chips and data windows at their layout positions, and keeps the plate's state
     boxes in step with the plug-in on a 33 ms timer, repainting only the box that changed.
 
+    Knobs take keyboard focus from left to right, the bottom bar's controls after the power switch
+    in the order they were added; each control's accessible title is its parameter's name and each
+    window's its id, as translation keys.
+
     The front is not a component: every control it creates is a child of one of the shell's
     components (the body or the bottom bar) and owned here. The shell must outlive the front. */
 class Front : private juce::Timer
