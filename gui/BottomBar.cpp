@@ -92,4 +92,10 @@ void BottomBar::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> BottomBar::createAccessibilityHandler()
+{
+    // The bar only holds its controls; they are found one by one.
+    return createIgnoredAccessibilityHandler (*this);
+}
+
 } // namespace qv::gui

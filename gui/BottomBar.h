@@ -45,6 +45,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     core::ProcessorBase& processor;
     const Theme theme;

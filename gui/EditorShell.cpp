@@ -6,6 +6,23 @@
 namespace qv::gui
 {
 
+namespace
+{
+/** Keyboard traversal that never picks a control by itself: a mouse click on a part of the canvas
+    that takes no focus leaves focus where it was, as it did before the controls took focus. */
+class ExplicitFocusTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
+} // namespace
+
+//==============================================================================
+std::unique_ptr<juce::AccessibilityHandler> EditorShell::Layer::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this);
+}
+
 //==============================================================================
 EditorShell::Scrim::Scrim (const Theme* themeToUse)
     : theme (themeToUse)
@@ -20,6 +37,11 @@ void EditorShell::Scrim::paint (juce::Graphics& g)
     g.fillAll (colour.getAlpha() != 0 ? colour : theme->backgroundTranslucent);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> EditorShell::Scrim::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this);
+}
+
 EditorShell::Corner::Corner (juce::Component* shell, juce::ComponentBoundsConstrainer* boundsConstrainer,
                              const Theme* themeToUse)
     : juce::ResizableCornerComponent (shell, boundsConstrainer)
@@ -28,6 +50,11 @@ EditorShell::Corner::Corner (juce::Component* shell, juce::ComponentBoundsConstr
 }
 
 EditorShell::Corner::~Corner() = default;
+
+std::unique_ptr<juce::AccessibilityHandler> EditorShell::Corner::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this);
+}
 
 void EditorShell::Corner::paint (juce::Graphics& g)
 {
@@ -72,6 +99,9 @@ EditorShell::EditorShell (core::ProcessorBase& processorToUse, Theme themeToUse,
         processor.typefaceHold = acquireTypefaceCache();
 
     setLookAndFeel (&lookAndFeel);
+    setTitle (processor.getConfig().name);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
 
     buildCanvas();
     connectChildren();
@@ -79,6 +109,7 @@ EditorShell::EditorShell (core::ProcessorBase& processorToUse, Theme themeToUse,
     language = EditorSettingsFiles::readLanguage (getLanguageFile());
     headerBar.setLanguage (language);
     tooltipLayer.setLanguage (language);
+    refreshAccessibleTexts();
 
     attachToBypass();
     addMouseListener (this, true);
@@ -111,6 +142,7 @@ void EditorShell::buildCanvas()
 {
     tooltipLayer.setAlwaysOnTop (true);
     tooltipLayer.setInterceptsMouseClicks (false, false);
+    tooltipLayer.setAccessible (false);
 
     addAndMakeVisible (content);
     content.setBounds (0, 0, designWidth, designHeight);
@@ -120,6 +152,7 @@ void EditorShell::buildCanvas()
     content.addChildComponent (scrim);
     content.addChildComponent (bottomBar);
     content.addChildComponent (presetPanel);
+    content.addAndMakeVisible (focusRing);
     content.addChildComponent (tooltipLayer);
 
     headerBar.setVisible (headerHeight > 0);
@@ -129,6 +162,7 @@ void EditorShell::buildCanvas()
     body.setBounds (0, headerHeight, designWidth, juce::jmax (0, designHeight - headerHeight - footerHeight));
     bottomBar.setBounds (0, designHeight - footerHeight, designWidth, footerHeight);
     presetPanel.setBounds (designWidth / 2 - 145, headerHeight + 6, 290, 260);
+    focusRing.setBounds (0, 0, designWidth, designHeight);
     layOutScrim();
 }
 
@@ -145,6 +179,7 @@ void EditorShell::connectChildren()
     { setSize ((int) ((float) designWidth * scale), (int) ((float) designHeight * scale)); };
     headerBar.onLanguageChosen = [this] (i18n::Lang lang) { setLanguage (lang); };
     presetPanel.onDismiss = [this] { presetPanel.setVisible (false); };
+    presetPanel.nameEditor.onEscapeKey = [this] { closePresetPanelByKey(); };
 }
 
 void EditorShell::attachToBypass()
@@ -234,6 +269,7 @@ void EditorShell::setLanguage (i18n::Lang lang)
     language = lang;
     headerBar.setLanguage (lang);
     tooltipLayer.setLanguage (lang);
+    refreshAccessibleTexts();
     EditorSettingsFiles::writeLanguage (getLanguageFile(), lang);
     repaint();
 }
@@ -279,6 +315,7 @@ void EditorShell::mouseExit (const juce::MouseEvent&)
 void EditorShell::mouseDown (const juce::MouseEvent& e)
 {
     tooltipLayer.hideSoon();
+    focusRing.mouseUsed();
 
     // A click anywhere but in the panel or the header bar closes the panel; the header's preset
     // box toggles it itself.
@@ -290,6 +327,105 @@ void EditorShell::mouseDown (const juce::MouseEvent& e)
 bool EditorShell::isInsideOrIs (const juce::Component* component, const juce::Component& ancestor) const
 {
     return component != nullptr && (component == &ancestor || ancestor.isParentOf (component));
+}
+
+//==============================================================================
+void EditorShell::refreshAccessibleTexts()
+{
+    const auto apply = [this] (juce::Component& c)
+    {
+        const auto& props = c.getProperties();
+        if (const auto key = props["qvTitle"].toString(); key.isNotEmpty())
+            c.setTitle (i18n::translate (language, key));
+        auto description = props["qvDescription"].toString();
+        if (description.isEmpty())
+            description = props["qvTooltip"].toString();
+        if (description.isNotEmpty())
+            c.setDescription (i18n::translate (language, description));
+    };
+
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            apply (*child);
+            walk (*child);
+        }
+    };
+    walk (*this);
+}
+
+std::unique_ptr<juce::ComponentTraverser> EditorShell::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ExplicitFocusTraverser>();
+}
+
+std::vector<juce::Component*> EditorShell::getFocusOrder()
+{
+    return juce::KeyboardFocusTraverser().getAllComponents (this);
+}
+
+void EditorShell::moveFocus (bool forwards)
+{
+    const auto order = getFocusOrder();
+    if (order.empty())
+        return;
+
+    // From the focused control, or from the one that holds the focused part (an open text entry).
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto current = order.end();
+    for (auto* c = focused; c != nullptr && c != this && current == order.end(); c = c->getParentComponent())
+        current = std::find (order.begin(), order.end(), c);
+
+    juce::Component* next = nullptr;
+    if (current == order.end())
+        next = forwards ? order.front() : order.back();
+    else if (forwards)
+        next = std::next (current) != order.end() ? *std::next (current) : order.front();
+    else
+        next = current != order.begin() ? *std::prev (current) : order.back();
+
+    focusRing.keyboardUsed();
+    next->grabKeyboardFocus();
+    focusRing.keyboardUsed();
+}
+
+void EditorShell::closePresetPanelByKey()
+{
+    presetPanel.setVisible (false);
+    focusRing.keyboardUsed();
+    headerBar.presetButton.grabKeyboardFocus();
+    focusRing.keyboardUsed();
+}
+
+bool EditorShell::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (key.isKeyCode (juce::KeyPress::tabKey) && !mods.isCommandDown() && !mods.isAltDown())
+    {
+        moveFocus (!mods.isShiftDown());
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && presetPanel.isVisible())
+    {
+        closePresetPanelByKey();
+        return true;
+    }
+
+    // Buttons press themselves on Return; Space presses them too.
+    if (key.isKeyCode (juce::KeyPress::spaceKey) && !mods.isCommandDown() && !mods.isAltDown())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            button != nullptr && isParentOf (button) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    return false;
 }
 
 } // namespace qv::gui

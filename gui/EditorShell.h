@@ -2,6 +2,7 @@
 
 #include "../core/ProcessorBase.h"
 #include "BottomBar.h"
+#include "FocusRing.h"
 #include "GrainTexture.h"
 #include "HeaderBar.h"
 #include "LookAndFeel.h"
@@ -29,10 +30,25 @@ namespace qv::gui
     controls while the plug-in is bypassed, routes hover events to the tooltip layer, opens and closes
     the preset panel, beats the watchdog's user-interface heartbeat and logs its opening and closing.
 
-    A skin may take over the whole background by installing a Face. */
+    A skin may take over the whole background by installing a Face.
+
+    The editor is the keyboard focus container of its controls: Tab and Shift+Tab move through them
+    in reading order (explicit focus orders, then top to bottom and left to right), wrapping round;
+    Space and Return press the focused button; Escape closes the preset panel and gives focus back
+    to the preset name. A mouse click never moves focus onto a control. The focus ring marks the
+    focused control while focus came from the keyboard. For screen readers the editor's parts that
+    only hold or decorate (the canvas, the bars, the scrim, the tooltip, the grip) are ignored; every
+    control's title and description follow the interface language. */
 class EditorShell : public juce::AudioProcessorEditor
 {
 public:
+    /** A plain component that only holds others; screen readers pass through it. */
+    class Layer : public juce::Component
+    {
+    public:
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    };
+
     /** A skin's background, painted instead of the shell's own over the whole window. */
     class Face
     {
@@ -48,6 +64,7 @@ public:
         explicit Scrim (const Theme* theme);
         ~Scrim() override;
         void paint (juce::Graphics& g) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         const Theme* theme;
 
@@ -63,6 +80,7 @@ public:
                 const Theme* theme);
         ~Corner() override;
         void paint (juce::Graphics& g) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         const Theme* theme;
 
@@ -103,6 +121,17 @@ public:
     juce::File getScaleFile() const;
     juce::File getLanguageFile() const;
 
+    /** Sets every control's accessible title (from its "qvTitle" key) and description (from its
+        "qvDescription" key, else its "qvTooltip" key) in the interface language. Call after adding
+        controls. */
+    void refreshAccessibleTexts();
+
+    /** The focusable controls in Tab order. */
+    std::vector<juce::Component*> getFocusOrder();
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -131,15 +160,16 @@ private:
     bool layoutInProgress = false;
     UiBeatTimer uiBeatTimer;
     DebounceTimer scaleSaveTimer;
-    juce::Component content;
+    Layer content;
 
 public:
-    juce::Component body;
+    Layer body;
     Scrim scrim{&theme};
     HeaderBar headerBar;
     BottomBar bottomBar;
     PresetPanel presetPanel;
     TooltipLayer tooltipLayer;
+    FocusRing focusRing;
 
 private:
     Face* face = nullptr;
@@ -161,6 +191,8 @@ private:
     void layOutScrim();
     void writeScaleFile();
     bool isInsideOrIs (const juce::Component* component, const juce::Component& ancestor) const;
+    void moveFocus (bool forwards);
+    void closePresetPanelByKey();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorShell)
 };

@@ -226,11 +226,25 @@ HeaderBar::HeaderBar (core::ProcessorBase& processorToUse, const Theme& themeToU
     : processor (processorToUse)
     , theme (themeToUse)
 {
-    for (auto* button :
-         std::initializer_list<juce::Button*>{&prevButton, &nextButton, &presetButton, &aButton, &bButton,
-                                              &undoButton, &redoButton, &helpButton, &settingsButton})
+    // In reading order; the titles are translation keys. A click never takes focus.
+    const std::pair<juce::Button*, const char*> buttons[] = {{&prevButton, "previous preset"},
+                                                             {&presetButton, nullptr},
+                                                             {&nextButton, "next preset"},
+                                                             {&aButton, "compare slot a"},
+                                                             {&bButton, "compare slot b"},
+                                                             {&undoButton, "undo"},
+                                                             {&redoButton, "redo"},
+                                                             {&helpButton, "help"},
+                                                             {&settingsButton, "settings"}};
+
+    int order = 0;
+    for (auto [button, title] : buttons)
     {
-        button->setWantsKeyboardFocus (false);
+        button->setWantsKeyboardFocus (true);
+        button->setMouseClickGrabsKeyboardFocus (false);
+        button->setExplicitFocusOrder (++order);
+        if (title != nullptr)
+            button->getProperties().set ("qvTitle", title);
         addAndMakeVisible (button);
     }
 
@@ -283,9 +297,18 @@ void HeaderBar::refresh()
     auto text = presets.getCurrentPresetName();
     if (text.isEmpty())
         text = "default";
-    if (presetDiffersFromSnapshot())
+    const auto modified = presetDiffersFromSnapshot();
+    const auto name = text.toLowerCase();
+    if (modified)
         text << " *";
     presetButton.setButtonText (text.toLowerCase());
+
+    // A screen reader hears the preset and its modified mark in words.
+    auto title = i18n::translate (language, "preset") + " " + name;
+    if (modified)
+        title << ", " << i18n::translate (language, "modified");
+    if (presetButton.getTitle() != title)
+        presetButton.setTitle (title);
 
     aButton.setToggleState (state.getActiveSlot() == 0, juce::dontSendNotification);
     bButton.setToggleState (state.getActiveSlot() == 1, juce::dontSendNotification);
@@ -331,6 +354,7 @@ void HeaderBar::setPresetSkin (PresetSkin* skin)
 void HeaderBar::setLanguage (i18n::Lang lang)
 {
     language = lang;
+    refresh();
 }
 
 void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -467,8 +491,17 @@ void HeaderBar::showSettingsMenu()
 {
     auto menu = buildSettingsMenu();
     menu.setLookAndFeel (&getLookAndFeel());
+
+    // A menu opened from the keyboard gives focus back to the settings button when it closes.
+    const auto hadFocus = settingsButton.hasKeyboardFocus (false);
+    juce::Component::SafePointer<juce::Button> button (&settingsButton);
     menu.showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&settingsButton).withMinimumWidth (200));
+        juce::PopupMenu::Options().withTargetComponent (&settingsButton).withMinimumWidth (200),
+        [button, hadFocus] (int)
+        {
+            if (hadFocus && button != nullptr && button->isShowing())
+                button->grabKeyboardFocus();
+        });
 }
 
 juce::PopupMenu HeaderBar::buildSettingsMenu()
@@ -559,6 +592,12 @@ void HeaderBar::addMenuInfoAndLinks (juce::PopupMenu& menu)
     support.setImage (menuIcon (envelopePath(), theme.text));
     support.setAction ([email] { juce::URL ("mailto:" + email).launchInDefaultBrowser(); });
     menu.addItem (std::move (support));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> HeaderBar::createAccessibilityHandler()
+{
+    // The bar only holds its controls; they are found one by one.
+    return createIgnoredAccessibilityHandler (*this);
 }
 
 } // namespace qv::gui

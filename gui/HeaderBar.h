@@ -23,7 +23,11 @@ namespace qv::gui
     It keeps itself current through the preset manager's change messages and a 600 ms poll. A skin
     may take over: it supplies the rectangles of all nine buttons (skinRects, useSkinLayout), hides
     the icon buttons' drawing and draws the preset controls through a PresetSkin; the bar then paints
-    nothing of its own. */
+    nothing of its own.
+
+    The nine buttons take keyboard focus in reading order (previous, preset, next, a, b, undo, redo,
+    help, settings), never from a click; their accessible titles name their action, and the preset
+    box's title says the preset and whether it is modified, in the interface language. */
 class HeaderBar : public juce::Component, public juce::ChangeListener, private juce::Timer
 {
 public:
@@ -118,6 +122,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     std::function<void()> onPresetClicked;

@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 #include "GrainTexture.h"
+#include "ParameterAccessibility.h"
+#include "ParameterKeys.h"
 #include "UndoStep.h"
 #include "core/StateManager.h"
 #include "qv_Typography.h"
@@ -99,6 +101,7 @@ void Knob::SilentSlider::bindWheel (core::StateManager& sm, juce::RangedAudioPar
 {
     stateManager = &sm;
     wheelParameter = &p;
+    burst.bind (sm, p);
 }
 
 bool Knob::SilentSlider::hitTest (int x, int y)
@@ -141,32 +144,12 @@ void Knob::SilentSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::
     if (!std::isfinite (newValue))
         return;
 
-    if (!wheelBurst)
-    {
-        UndoStep::begin (*stateManager);
-        wheelParameter->beginChangeGesture();
-        wheelBurst = true;
-    }
-
-    wheelParameter->setValueNotifyingHost (wheelParameter->convertTo0to1 ((float) newValue));
-    startTimer (wheelBurstGapMs);
+    burst.setValue ((float) newValue);
 }
 
 void Knob::SilentSlider::endWheelBurst()
 {
-    stopTimer();
-
-    if (!wheelBurst)
-        return;
-
-    wheelBurst = false;
-    wheelParameter->endChangeGesture();
-    UndoStep::end (*stateManager);
-}
-
-void Knob::SilentSlider::timerCallback()
-{
-    endWheelBurst();
+    burst.end();
 }
 
 void Knob::SilentSlider::endDrag()
@@ -243,8 +226,13 @@ Knob::Knob (core::StateManager& sm, const juce::String& parameterID, const juce:
         repaint();
     };
     slider.addMouseListener (this, false);
+    slider.setMouseClickGrabsKeyboardFocus (false);
+    slider.setAccessible (false);
 
     chip = std::make_unique<ValueChip> (sm, parameterID, theme, tooltip);
+    chip->setPartOfControl();
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
     faceImage = loadFaceImage (theme.knobStyle);
 
     if (tooltip.isNotEmpty())
@@ -303,6 +291,60 @@ juce::Rectangle<float> Knob::getDialBounds() const
 float Knob::getProportion()
 {
     return (float) juce::jlimit (0.0, 1.0, slider.valueToProportionOfLength (slider.getValue()));
+}
+
+//==============================================================================
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    if (parameter == nullptr || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        slider.endWheelBurst();
+        if (chip != nullptr)
+            chip->openEditor();
+        return true;
+    }
+
+    const auto target = ParameterKeys::targetFor (key, *parameter);
+    if (!target.has_value())
+        return false;
+
+    if (target->kind == ParameterKeys::Kind::reset)
+    {
+        slider.endWheelBurst();
+        GestureBurst::setAsOneStep (*stateManager, *parameter, target->value);
+    }
+    else
+    {
+        slider.getBurst().setValue (target->value);
+    }
+
+    return true;
+}
+
+void Knob::focusLost (FocusChangeType)
+{
+    slider.endWheelBurst();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
+{
+    if (parameter == nullptr)
+        return createIgnoredAccessibilityHandler (*this);
+
+    return std::make_unique<ParameterAccessibility> (*this, *stateManager, *parameter,
+                                                     [this] { slider.endWheelBurst(); });
+}
+
+juce::Rectangle<float> Knob::getFocusArea() const
+{
+    if (layoutMode && slider.hitRadius > 0.0f)
+        return juce::Rectangle<float> (2.0f * slider.hitRadius, 2.0f * slider.hitRadius)
+            .withCentre (dialCentre);
+
+    return layoutMode ? juce::Rectangle<float>() : getDialBounds();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GestureBurst.h"
 #include "Theme.h"
 #include "ValueChip.h"
 #include "shadow/DropShadow.h"
@@ -25,6 +26,10 @@ namespace qv::gui
     double-click or Alt-click resets it to the default, the wheel steps it. A drag, a burst of wheel
     steps and a reset are each one undo step; host automation shows at the next repaint.
 
+    It takes keyboard focus (never from a mouse click): the keys of ParameterKeys turn it, a burst of
+    them (and of wheel steps) being one undo step and one host gesture, and Return opens the chip's
+    text entry. A screen reader finds it as one slider; its inner slider and chip are hidden.
+
     In theme mode the knob lays itself out (label, dial, chip) and draws one of six dial styles from
     its Theme. In layout mode the owner places the dial, its hit circle and the chip, and a painter
     callback draws the dial. An unknown parameter id gives a disabled knob without chip. */
@@ -40,11 +45,11 @@ public:
 
     /** The mouse handling of the knob: a slider that paints nothing, hit only inside its circle
         when a hit radius is set, and whose wheel steps form one gesture per burst. */
-    class SilentSlider : public juce::Slider, private juce::Timer
+    class SilentSlider : public juce::Slider
     {
     public:
         /** Wheel steps closer together than this belong to one burst (one gesture, one undo step). */
-        static constexpr int wheelBurstGapMs = 400;
+        static constexpr int wheelBurstGapMs = GestureBurst::gapMs;
 
         SilentSlider();
         ~SilentSlider() override;
@@ -54,7 +59,10 @@ public:
 
         /** Ends a running wheel gesture now. */
         void endWheelBurst();
-        bool isInWheelBurst() const noexcept { return wheelBurst; }
+        bool isInWheelBurst() const noexcept { return burst.isActive(); }
+
+        /** The burst the wheel steps and the knob's key presses share. */
+        GestureBurst& getBurst() noexcept { return burst; }
 
         /** Ends a mouse drag in progress as releasing the mouse would: the drag's gesture and
             undo step end, and the drag callbacks run. */
@@ -72,11 +80,9 @@ public:
         void stoppedDragging() override;
 
     private:
-        void timerCallback() override;
-
         core::StateManager* stateManager = nullptr;
         juce::RangedAudioParameter* wheelParameter = nullptr;
-        bool wheelBurst = false;
+        GestureBurst burst;
         juce::int64 lastWheelTime = -1;
         bool inDrag = false;
     };
@@ -122,6 +128,12 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Where the focus ring goes around the dial, in knob coordinates (empty: around the bounds). */
+    juce::Rectangle<float> getFocusArea() const;
 
 private:
     int diameterCap() const noexcept;

@@ -16,13 +16,20 @@ RoundToggle::RoundToggle (core::StateManager& sm, const juce::String& parameterI
     if (sm.apvts.getParameter (parameterID) != nullptr)
     {
         parameter = &sm.parameterOrPlaceholder (parameterID);
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter,
-                                                                  [this] (float value)
-                                                                  {
-                                                                      on = value > 0.5f;
-                                                                      repaint();
-                                                                  });
+        attachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter,
+            [this] (float value)
+            {
+                const auto wasOn = on;
+                on = value > 0.5f;
+                repaint();
+                if (on != wasOn)
+                    if (auto* h = getAccessibilityHandler())
+                        h->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+            });
         attachment->sendInitialUpdate();
+        setWantsKeyboardFocus (true);
+        setMouseClickGrabsKeyboardFocus (false);
     }
     else
     {
@@ -53,12 +60,62 @@ void RoundToggle::mouseExit (const juce::MouseEvent&)
 
 void RoundToggle::mouseUp (const juce::MouseEvent& e)
 {
-    if (attachment == nullptr || !getLocalBounds().contains (e.getPosition()))
+    if (!getLocalBounds().contains (e.getPosition()))
+        return;
+
+    flip();
+}
+
+void RoundToggle::flip()
+{
+    if (attachment == nullptr)
         return;
 
     UndoStep::begin (*stateManager);
     attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
     UndoStep::end (*stateManager);
+}
+
+bool RoundToggle::keyPressed (const juce::KeyPress& key)
+{
+    if (attachment == nullptr ||
+        !(key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)))
+        return false;
+
+    flip();
+    return true;
+}
+
+namespace
+{
+/** A toggle button whose state is the switch's. */
+class RoundToggleAccessibility : public juce::AccessibilityHandler
+{
+public:
+    explicit RoundToggleAccessibility (RoundToggle& t)
+        : juce::AccessibilityHandler (
+              t, juce::AccessibilityRole::toggleButton,
+              juce::AccessibilityActions()
+                  .addAction (juce::AccessibilityActionType::press, [&t] { t.flip(); })
+                  .addAction (juce::AccessibilityActionType::toggle, [&t] { t.flip(); }))
+        , toggle (t)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return toggle.isOn() ? state.withChecked() : state;
+    }
+
+private:
+    RoundToggle& toggle;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> RoundToggle::createAccessibilityHandler()
+{
+    return std::make_unique<RoundToggleAccessibility> (*this);
 }
 
 bool RoundToggle::hitTest (int x, int y)

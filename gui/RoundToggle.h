@@ -18,7 +18,10 @@ namespace qv::gui
 
 /** A round switch with a drawn icon, bound to a switch parameter (values above 0.5 count as on).
     A release inside the component flips the parameter as one undo step; a release outside does
-    nothing. Skinned, it draws nothing and takes clicks only inside its circle. */
+    nothing. Skinned, it draws nothing and takes clicks only inside its circle.
+
+    It takes keyboard focus (never from a mouse click); Space and Return flip it as a click does. A
+    screen reader finds it as a toggle button with its state. */
 class RoundToggle : public juce::Component
 {
 public:
@@ -42,6 +45,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Flips the parameter as one undo step, as a click does. */
+    void flip();
 
 private:
     void paintIcon (juce::Graphics&, juce::Rectangle<float> iconBox, juce::Colour colour) const;

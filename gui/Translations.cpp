@@ -13,7 +13,8 @@ struct Row
     const char* turkish;
 };
 
-// Knob and footer tooltips first, then the words of the settings menu. UTF-8 throughout.
+// Knob and footer tooltips first, then accessible titles, then the words of the settings menu.
+// UTF-8 throughout.
 constexpr Row table[] = {
     {"threshold: ab hier wird komprimiert, -60 bis 0 dB", "threshold: compression starts here, -60 to 0 dB",
      "threshold: ab hier wird komprimiert, -60 bis 0 dB",
@@ -34,6 +35,47 @@ constexpr Row table[] = {
      "k ge\xc3\xa7iren 20-500 Hz, 20 = kapal\xc4\xb1"},
     {"auto makeup: pegelausgleich automatisch", "auto makeup: automatic level compensation",
      "auto makeup: pegelausgleich automatisch", "auto makeup: otomatik seviye telafisi"},
+    // Accessible titles and the words of the windows' readings: keys are the English words.
+    {"threshold", "threshold", "schwelle", "e\xc5\x9fik"},
+    {"ratio", "ratio", "verh\xc3\xa4ltnis", "oran"},
+    {"makeup", "makeup", "aufholverst\xc3\xa4rkung", "telafi kazanc\xc4\xb1"},
+    {"attack", "attack", "ansprechzeit", "atak"},
+    {"release", "release", "erholzeit", "b\xc4\xb1rakma"},
+    {"sc filter", "sc filter", "sidechain-filter", "sidechain filtresi"},
+    {"auto makeup", "auto makeup", "automatischer pegelausgleich", "otomatik telafi"},
+    {"mix", "mix", "mischung", "kar\xc4\xb1\xc5\x9f\xc4\xb1m"},
+    {"bypass", "bypass", "bypass", "baypas"},
+    {"previous preset", "previous preset", "vorheriges preset", "\xc3\xb6nceki preset"},
+    {"next preset", "next preset",
+     "n\xc3\xa4"
+     "chstes preset",
+     "sonraki preset"},
+    {"preset", "preset", "preset", "preset"},
+    {"modified", "modified", "ge\xc3\xa4ndert", "de\xc4\x9fi\xc5\x9ftirildi"},
+    {"compare slot a", "compare slot a", "vergleichsplatz a",
+     "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 a"},
+    {"compare slot b", "compare slot b", "vergleichsplatz b",
+     "kar\xc5\x9f\xc4\xb1la\xc5\x9ft\xc4\xb1rma yuvas\xc4\xb1 b"},
+    {"undo", "undo",
+     "r\xc3\xbc"
+     "ckg\xc3\xa4ngig",
+     "geri al"},
+    {"redo", "redo", "wiederholen", "yinele"},
+    {"help", "help", "hilfe", "yard\xc4\xb1m"},
+    {"settings", "settings", "einstellungen", "ayarlar"},
+    {"transfer curve", "transfer curve", "kennlinie", "aktar\xc4\xb1m e\xc4\x9frisi"},
+    {"gain reduction", "gain reduction", "pegelreduktion", "kazan\xc3\xa7 azaltma"},
+    {"maximum", "maximum", "maximum", "en fazla"},
+    {"meters", "meters", "pegelanzeige", "seviye g\xc3\xb6stergesi"},
+    {"input", "input", "eingang", "giri\xc5\x9f"},
+    {"output", "output", "ausgang", "\xc3\xa7\xc4\xb1k\xc4\xb1\xc5\x9f"},
+    {"silent", "silent", "stille", "sessiz"},
+    // Accessible descriptions of the controls whose tooltip shows the same text in every language.
+    {"mix description", "mix: parallel compression 0-100 %", "mix: parallel-kompression 0-100 %",
+     "mix: paralel s\xc4\xb1k\xc4\xb1\xc5\x9ft\xc4\xb1rma 0-100 %"},
+    {"bypass description", "bypass: pass the sound through unprocessed",
+     "bypass: plugin klanglos durchschleifen", "bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"},
+
     {"window size", "window size",
      "fenstergr\xc3\xb6\xc3\x9f"
      "e",

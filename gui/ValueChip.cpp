@@ -1,6 +1,8 @@
 #include "ValueChip.h"
 
 #include "FontOptions.h"
+#include "ParameterAccessibility.h"
+#include "ParameterKeys.h"
 #include "UndoStep.h"
 #include "core/StateManager.h"
 #include "qv_Typography.h"
@@ -120,6 +122,9 @@ ValueChip::ValueChip (core::StateManager& sm, const juce::String& parameterID, c
         parameter = &sm.parameterOrPlaceholder (parameterID);
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { repaint(); });
         attachment->sendInitialUpdate();
+        keyBurst.bind (sm, *parameter);
+        setWantsKeyboardFocus (true);
+        setMouseClickGrabsKeyboardFocus (false);
     }
     else
     {
@@ -134,6 +139,8 @@ ValueChip::ValueChip (core::StateManager& sm, const juce::String& parameterID, c
 
 ValueChip::~ValueChip()
 {
+    keyBurst.end();
+
     // The editor may close while the mouse still holds a drag; the host must see its gesture end.
     if (dragging)
         endDrag();
@@ -146,6 +153,13 @@ void ValueChip::setSkin (const Skin& newSkin)
     skin = newSkin;
     skinned = true;
     repaint();
+}
+
+void ValueChip::setPartOfControl()
+{
+    partOfControl = true;
+    setWantsKeyboardFocus (false);
+    invalidateAccessibilityHandler();
 }
 
 juce::String ValueChip::getDisplayedText() const
@@ -174,6 +188,8 @@ juce::String ValueChip::normaliseTypedText (const juce::String& text, const juce
 //==============================================================================
 void ValueChip::mouseDown (const juce::MouseEvent& e)
 {
+    keyBurst.end();
+
     if (editor != nullptr && e.eventComponent == editor.get())
         ++fieldPresses;
 
@@ -244,6 +260,7 @@ void ValueChip::mouseDoubleClick (const juce::MouseEvent& e)
 void ValueChip::openEditor()
 {
     commitEditor (false);
+    keyBurst.end();
 
     editor = std::make_unique<juce::TextEditor>();
     editor->setJustification (juce::Justification::centred);
@@ -337,6 +354,50 @@ void ValueChip::textEditorEscapeKeyPressed (juce::TextEditor&)
 void ValueChip::textEditorFocusLost (juce::TextEditor&)
 {
     commitEditor (true);
+}
+
+//==============================================================================
+bool ValueChip::keyPressed (const juce::KeyPress& key)
+{
+    if (parameter == nullptr || editor != nullptr || key.getModifiers().isCommandDown() ||
+        key.getModifiers().isAltDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        openEditor();
+        return true;
+    }
+
+    const auto target = ParameterKeys::targetFor (key, *parameter);
+    if (!target.has_value())
+        return false;
+
+    if (target->kind == ParameterKeys::Kind::reset)
+    {
+        keyBurst.end();
+        GestureBurst::setAsOneStep (*stateManager, *parameter, target->value);
+    }
+    else
+    {
+        keyBurst.setValue (target->value);
+    }
+
+    return true;
+}
+
+void ValueChip::focusLost (FocusChangeType)
+{
+    keyBurst.end();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ValueChip::createAccessibilityHandler()
+{
+    if (partOfControl || parameter == nullptr)
+        return createIgnoredAccessibilityHandler (*this);
+
+    return std::make_unique<ParameterAccessibility> (*this, *stateManager, *parameter,
+                                                     [this] { keyBurst.end(); });
 }
 
 //==============================================================================

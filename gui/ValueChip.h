@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GestureBurst.h"
 #include "Theme.h"
 #include "shadow/DropShadow.h"
 
@@ -22,7 +23,12 @@ namespace qv::gui
     In theme mode it draws its own box; once a skin is set it draws only its text, at the skin's
     anchor, font and colour, over a photographed plate. Each drag, typed entry and reset is one undo
     step. Typed text that is no number (or not finite) changes nothing; numbers beyond the range
-    are clamped. */
+    are clamped.
+
+    On its own it takes keyboard focus (never from a mouse click): the arrow, page, Home/End and
+    Delete keys of ParameterKeys change the value, a burst of them being one undo step and one host
+    gesture, and Return opens the text entry. A screen reader finds it as a slider. As part of
+    another control (a knob) it leaves focus and accessibility to that control. */
 class ValueChip : public juce::Component, public juce::TextEditor::Listener
 {
 public:
@@ -42,6 +48,16 @@ public:
     ~ValueChip() override;
 
     void setSkin (const Skin& newSkin);
+
+    /** Makes the chip a part of the control that owns it: no focus of its own, hidden from
+        accessibility, and focus goes back to the owner when the text entry closes. */
+    void setPartOfControl();
+
+    /** Opens the text entry with the current value selected (as a click does). */
+    void openEditor();
+
+    /** Ends a running burst of key changes now. */
+    void endKeyBurst() { keyBurst.end(); }
 
     /** Closes the text editor, applying its text to the parameter when asked to. */
     void commitEditor (bool apply);
@@ -65,6 +81,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
@@ -72,7 +91,6 @@ public:
     void textEditorFocusLost (juce::TextEditor&) override;
 
 private:
-    void openEditor();
     void endDrag();
     void applyTypedText (const juce::String& text);
     void paintThemed (juce::Graphics&);
@@ -95,6 +113,8 @@ private:
     bool active = false;
     Skin skin;
     bool skinned = false;
+    bool partOfControl = false;
+    GestureBurst keyBurst;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ValueChip)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueChip)

@@ -75,11 +75,12 @@ TEST_F (EditorShellTest, CanvasIsLaidOutOnceAndScaledByOneTransform)
     EXPECT_FALSE (shell.presetPanel.isVisible());
     EXPECT_EQ (shell.corner->getBounds(), juce::Rectangle<int> (622, 478, 16, 16));
 
-    // Stacking: header, body, scrim, bottom bar, preset panel, tooltip layer.
+    // Stacking: header, body, scrim, bottom bar, preset panel, focus ring, tooltip layer.
     auto* canvas = shell.body.getParentComponent();
-    const juce::Component* expectedOrder[] = {&shell.headerBar, &shell.body,        &shell.scrim,
-                                              &shell.bottomBar, &shell.presetPanel, &shell.tooltipLayer};
-    for (int i = 0; i < 6; ++i)
+    const juce::Component* expectedOrder[] = {&shell.headerBar,   &shell.body,        &shell.scrim,
+                                              &shell.bottomBar,   &shell.presetPanel, &shell.focusRing,
+                                              &shell.tooltipLayer};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ (canvas->getChildComponent (i), expectedOrder[i]) << i;
 
     editor->setSize (960, 744);

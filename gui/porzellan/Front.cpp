@@ -20,6 +20,8 @@
 #include "Plate.h"
 #include "PresetTextSkin.h"
 
+#include <algorithm>
+
 namespace qv::gui::porzellan
 {
 
@@ -31,6 +33,13 @@ constexpr int syncIntervalMs = 33;
 constexpr int repaintMargin = 2;
 
 const juce::Colour scrimColour{0x4C3E6B5Eu};
+
+/** The translation key of a control's accessible title: its parameter's name in lower case. */
+juce::String titleKeyFor (core::ProcessorBase& processor, const juce::String& paramId)
+{
+    auto* parameter = processor.getStateManager().apvts.getParameter (paramId);
+    return parameter != nullptr ? parameter->getName (64).toLowerCase() : paramId;
+}
 
 /** The position of a component of the shell's canvas in base pixels. */
 juce::Point<float> basePosition (const juce::Component& c)
@@ -58,6 +67,9 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
     shell.scrim.repaint();
     shell.corner->drawGrip = false;
     shell.corner->repaint();
+
+    shell.focusRing.colour = data.colour ("ink");
+    shell.focusRing.repaint();
 
     skinHeader();
     skinBottomBar();
@@ -146,7 +158,13 @@ void Front::skinBottomBar()
     bar.useSkinLayout = true;
 
     if (bar.bypassToggle != nullptr)
+    {
         bar.bypassToggle->setSkinned (true);
+        bar.bypassToggle->setExplicitFocusOrder (++footerFocusOrder);
+        bar.bypassToggle->getProperties().set ("qvTitle", "bypass");
+        bar.bypassToggle->getProperties().set ("qvDescription", "bypass description");
+        shell.refreshAccessibleTexts();
+    }
 
     if (bar.deltaToggle != nullptr)
         bar.deltaToggle->setVisible (false);
@@ -295,9 +313,21 @@ Knob& Front::addKnob (const juce::String& paramId, const juce::String& label, co
         chip->setSkin (skin);
     }
 
+    knob->getProperties().set ("qvTitle", titleKeyFor (processor, paramId));
     knob->setVisible (true);
     body.addAndMakeVisible (*knob);
     knobs.push_back (std::move (knob));
+
+    // The knobs take focus from left to right, whatever order they were made in.
+    std::vector<Knob*> byPosition;
+    for (auto& k : knobs)
+        byPosition.push_back (k.get());
+    std::stable_sort (byPosition.begin(), byPosition.end(),
+                      [] (const Knob* a, const Knob* b) { return a->getX() < b->getX(); });
+    for (size_t i = 0; i < byPosition.size(); ++i)
+        byPosition[i]->setExplicitFocusOrder ((int) i + 1);
+
+    shell.refreshAccessibleTexts();
     return *knobs.back();
 }
 
@@ -317,7 +347,10 @@ juce::Button& Front::addFooterToggle (const juce::String& paramId, const juce::S
     if (auto* raw = processor.getStateManager().apvts.getRawParameterValue (paramId))
         setStatePredicate (item, [raw] { return raw->load() > 0.5f; });
 
+    toggle->setExplicitFocusOrder (++footerFocusOrder);
+    toggle->getProperties().set ("qvTitle", titleKeyFor (processor, paramId));
     toggles.push_back (std::move (toggle));
+    shell.refreshAccessibleTexts();
     return *toggles.back();
 }
 
@@ -342,8 +375,11 @@ ValueChip& Front::addValueChip (const juce::String& paramId, const juce::String&
     chip->setSkin (skin);
     chip->repaint();
 
+    chip->setExplicitFocusOrder (++footerFocusOrder);
+    chip->getProperties().set ("qvTitle", titleKeyFor (processor, paramId));
     bar.addAndMakeVisible (*chip);
     valueChips.push_back (std::move (chip));
+    shell.refreshAccessibleTexts();
     return *valueChips.back();
 }
 
@@ -354,6 +390,7 @@ View& Front::placeWindow (std::unique_ptr<View> view)
     auto& body = shell.body;
     view->place (basePosition (body), body.getLocalBounds());
     body.addAndMakeVisible (*view);
+    view->getProperties().set ("qvTitle", view->getSpec().id);
 
     auto& placed = *view;
     windowViews.push_back (std::move (view));

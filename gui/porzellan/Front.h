@@ -42,6 +42,10 @@ class LevelMetersView;
     toggles, value chips and data windows at their layout positions, and keeps the plate's state
     boxes in step with the plug-in on a 33 ms timer, repainting only the box that changed.
 
+    Knobs take keyboard focus from left to right, the bottom bar's controls after the power switch
+    in the order they were added; each control's accessible title is its parameter's name and each
+    window's its id, as translation keys.
+
     The front is not a component: every control it creates is a child of one of the shell's
     components (the body or the bottom bar) and owned here. The shell must outlive the front. */
 class Front : private juce::Timer
@@ -128,6 +132,7 @@ private:
     std::vector<std::unique_ptr<ValueChip>> valueChips;
     std::vector<std::unique_ptr<WindowView>> windowViews;
     std::vector<StatePredicate> statePredicates;
+    int footerFocusOrder = 0; // the last focus order given out in the bottom bar
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Front)
 };

@@ -1,5 +1,6 @@
 #include "WindowView.h"
 
+#include "../EditorShell.h"
 #include "../qv_Typography.h"
 
 #include <cmath>
@@ -16,7 +17,41 @@ juce::var property (const juce::var& object, const char* key)
     const auto* dynamicObject = object.getDynamicObject();
     return dynamicObject != nullptr ? dynamicObject->getProperty (key) : juce::var();
 }
+
+/** The window's reading as read-only text, made afresh each time a screen reader asks. */
+class ReadingValue : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit ReadingValue (const WindowView& v)
+        : view (v)
+    {
+    }
+
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override { return view.readingText(); }
+    void setValueAsString (const juce::String&) override {}
+
+private:
+    const WindowView& view;
+};
 } // namespace
+
+juce::String WindowView::readingText() const
+{
+    if (!reading)
+        return {};
+
+    const auto* shell = findParentComponentOfClass<EditorShell>();
+    return reading (shell != nullptr ? shell->getLanguage() : i18n::Lang::english);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> WindowView::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::staticText, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces (
+            std::unique_ptr<juce::AccessibilityValueInterface> (std::make_unique<ReadingValue> (*this))));
+}
 
 WindowView::WindowView (FrontData& layout, const FrontData::WindowSpec& window)
     : data (layout)

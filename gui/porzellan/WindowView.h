@@ -1,9 +1,11 @@
 #pragma once
 
+#include "../Translations.h"
 #include "FrontData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,7 +23,10 @@ namespace qv::gui::porzellan
     The photograph already shows each window's glass, grid and labels; a view only draws live data
     into it. The base keeps the window's layout record, places the component over the window's
     "box", converts layout coordinates into its own and offers the window's fill style and text
-    readouts to the views. The component is transparent. */
+    readouts to the views. The component is transparent.
+
+    A screen reader finds a window as read-only text: its title, and its reading in words (such as
+    "threshold −18.0 dB, ratio 4.0:1") made when asked, never announced on its own. */
 class WindowView : public juce::Component
 {
 public:
@@ -40,6 +45,14 @@ public:
     juce::Point<float> getOrigin() const noexcept { return origin; }
 
     const FrontData::WindowSpec& getSpec() const noexcept { return spec; }
+
+    /** Makes the window's reading in words, in a language; set by the product. */
+    std::function<juce::String (i18n::Lang)> reading;
+
+    /** The reading in the editor's language (English outside an editor); empty without one. */
+    juce::String readingText() const;
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Fills the path with the window's "fill" style: a vertical gradient over the plot when
         "fill.alpha_top" or "fill.alpha_bottom" exists, else the flat colour. defaultAlpha stands in

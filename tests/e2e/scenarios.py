@@ -1027,6 +1027,203 @@ def plate_compare(ctx):
     check(largest < 48, "the 100 %% editor differs from the plate photograph by up to %.0f" % largest)
 
 
+# ---------------------------------------------------------------------------------------------
+# The keyboard
+
+
+# Tab order of the porcelain editor: (accessible title, where its control is on the canvas).
+def tab_order(lay):
+    header = [("previous preset", "prev"), ("preset", "preset"), ("next preset", "next"), ("compare slot a", "a"),
+              ("compare slot b", "b"), ("undo", "undo"), ("redo", "redo"), ("help", "help"), ("settings", "settings")]
+    order = [(title, lay.header(name)) for title, name in header]
+    knobs = sorted(lay.knob_ids(), key=lambda k: lay.knob(k)[0][0])
+    order += [({"scHpf": "sc filter"}.get(k, k), lay.knob(k)[0]) for k in knobs]
+    order += [("bypass", lay.power()), ("auto makeup", lay.footer_item("autoMakeup")), ("mix", lay.footer_item("mix"))]
+    return order
+
+
+def ring_box(ctx, without, with_ring):
+    """Bounding box (x, y, w, h, window pixels) of what changed between two shots of the same
+    window: where the focus ring appeared."""
+    out = harness.run([ctx.shots.convert, without, with_ring, "-compose", "difference", "-composite",
+                       "-colorspace", "gray", "-threshold", "12%", "-format", "%@", "info:"]).strip()
+    match = re.match(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", out)
+    check(match is not None, "no change between %s and %s" % (without, with_ring))
+    w, h, x, y = (int(v) for v in match.groups())
+    check(w < 400 and h < 400, "the change between the shots is not one mark (%s)" % out)
+    return x, y, w, h
+
+
+def nearest(g, order, point):
+    """The element of the Tab order whose control lies nearest to a window point."""
+    def distance(item):
+        sx, sy = g.point(*item[1])
+        return (sx - g.x - point[0]) ** 2 + (sy - g.y - point[1]) ** 2
+    return min(order, key=distance)[0]
+
+
+def threshold_db(value):
+    return -60.0 + 60.0 * value
+
+
+def keyboard(ctx):
+    """Tab from the start walks every control in reading order with the focus ring; keys turn the
+    threshold knob as the host sees it; Space on the power switch bypasses and the plate dims;
+    Delete resets; one undo reverts a key burst; the ring at 100 % and 200 %."""
+    host, g, lay = ctx.open_editor()
+    order = tab_order(lay)
+
+    # Two wheel bursts (two undo steps) and one undo: both undo and redo take part in the walk.
+    for knob_id in ("ratio", "makeup"):
+        ctx.pointer.wheel(knob_points(lay, g, knob_id)[0], up=True, notches=2)
+        time.sleep(0.7)
+    ctx.pointer.click(g.point(*lay.header("undo")))
+    settle(host, 0.9)
+
+    # A click on the plain plate gives the editor the keyboard, with no control focused.
+    plain = g.point(*layout_module.centre(lay.design_rect([24, 312, 777, 330])))
+    ctx.pointer.click(plain)
+    ctx.pointer.park()
+    time.sleep(0.4)
+    start = ctx.shots.window(g.window_id, "keyboard_start")
+
+    log("  Tab walk (%d stops, then round again):" % len(order))
+    for step, (title, _) in enumerate(order + order[:1], 1):
+        ctx.pointer.key("Tab")
+        time.sleep(0.25)
+        shot = ctx.shots.path("keyboard_tab_%02d" % step)
+        harness.run([ctx.shots.import_, "-window", str(g.window_id), shot], timeout=30)
+        box = ring_box(ctx, start, shot)
+        found = nearest(g, order, (box[0] + box[2] / 2.0, box[1] + box[3] / 2.0))
+        log("    Tab %2d: ring %3dx%-3d at %3d,%-3d -> %-16s (expected %s)" % (step, box[2], box[3], box[0], box[1],
+                                                                              found, title))
+        check(found == title, "Tab %d marked %s, not %s" % (step, found, title))
+
+    # Return on the settings button opens its menu; Escape closes it and focus is back on the button.
+    titles = [t for t, _ in order]
+    for _ in range(titles.index("settings")):
+        ctx.pointer.key("Tab")
+    time.sleep(0.3)
+    ctx.pointer.key("Return")
+    time.sleep(0.8)
+    menu = ctx.shots.screen("keyboard_settings_menu", (g.x, g.y, g.width, g.height))
+    ctx.pointer.key("Escape")
+    time.sleep(0.6)
+    closed = ctx.shots.screen("keyboard_settings_closed", (g.x, g.y, g.width, g.height))
+    opened = ctx.shots.differing_pixels(closed, menu)
+    box = ring_box(ctx, start, ctx.shots.window(g.window_id, "keyboard_settings_after_escape"))
+    back_on = nearest(g, order, (box[0] + box[2] / 2.0, box[1] + box[3] / 2.0))
+    log("  Return on settings: the menu covered %d pixels; Escape closed it, focus on %s" % (opened, back_on))
+    check(opened > 2000, "Return on the settings button opened no menu")
+    check(back_on == "settings", "after Escape the ring is on %s, not on settings" % back_on)
+
+    # On to the threshold knob, the next stop.
+    threshold_stop = titles.index("threshold")
+    ctx.pointer.key("Tab")
+    settle(host, 0.6)
+
+    start_db = threshold_db(host.state()["Threshold"][0])
+    log("  threshold knob focused at %.2f dB; keys as the host sees them:" % start_db)
+    grid = lambda db, step: round(db / step) * step
+    expected = start_db
+    for key, change in (("Up", lambda d: grid(d, 0.1) + 0.1), ("Up", lambda d: grid(d, 0.1) + 0.1),
+                        ("shift+Up", lambda d: grid(d, 0.01) + 0.01), ("Down", lambda d: grid(d, 0.1) - 0.1),
+                        ("Page_Up", lambda d: min(0.0, d + 6.0)), ("Page_Down", lambda d: max(-60.0, d - 6.0)),
+                        ("Home", lambda d: -60.0), ("End", lambda d: 0.0), ("Delete", lambda d: -18.0)):
+        expected = change(expected)
+        mark = host.mark()
+        ctx.pointer.key(key)
+        value, text = host.wait_param(mark, "Threshold", lambda v, t: abs(threshold_db(v) - expected) < 0.002,
+                                      what="threshold %.2f dB after %s" % (expected, key))
+        log("    %-9s -> %.2f dB (%s)" % (key, threshold_db(value), text))
+        time.sleep(0.5)  # each key its own burst
+
+    # A burst of five presses: one gesture; one undo (Space on the undo button) reverts it whole.
+    settle(host, 0.5)
+    before = host.state()["Threshold"]
+    mark = host.mark()
+    harness.run([ctx.pointer.xdotool, "key", "--delay", "60", "Up", "Up", "Up", "Up", "Up"])
+    host.wait_param(mark, "Threshold", lambda v, t: abs(threshold_db(v) - (threshold_db(before[0]) + 0.5)) < 0.002,
+                    what="threshold up by 0.5 dB after five presses")
+    settle(host, 0.8)
+    index = [f for f in host.lines_since(mark) if f[0] == "param" and f[4] == "Threshold"][0][2]
+    gestures = [f[3] for f in host.lines_since(mark) if f[0] == "gesture" and f[2] == index]
+    changes = host.changes(mark, "Threshold")
+    log("  five Up presses: %d changes (%s -> %s), gestures %s" % (len(changes), before[1], changes[-1][2], gestures))
+    check(gestures == ["begin", "end"], "a key burst was not one gesture: %s" % gestures)
+
+    # A click on the plain plate hides the ring; focus stays on the knob. Shift+Tab walks back to
+    # undo; redo takes no focus now (the new changes left nothing to redo).
+    ctx.pointer.click(plain)
+    ctx.pointer.park()
+    time.sleep(0.4)
+    unmarked = ctx.shots.window(g.window_id, "keyboard_clicked")
+    path = []
+    while not path or path[-1] != "undo":
+        check(len(path) < len(order), "Shift+Tab from the threshold knob never reached undo: %s" % path)
+        ctx.pointer.key("shift+Tab")
+        time.sleep(0.25)
+        shot = ctx.shots.path("keyboard_back_%02d" % (len(path) + 1))
+        harness.run([ctx.shots.import_, "-window", str(g.window_id), shot], timeout=30)
+        box = ring_box(ctx, unmarked, shot)
+        path.append(nearest(g, order, (box[0] + box[2] / 2.0, box[1] + box[3] / 2.0)))
+    log("  Shift+Tab from the threshold knob: %s" % " <- ".join(path))
+    check(path == ["settings", "help", "undo"], "Shift+Tab went %s" % path)
+    mark = host.mark()
+    ctx.pointer.key("space")
+    value, text = host.wait_param(mark, "Threshold", lambda v, t: abs(v - before[0]) < 1e-5,
+                                  what="the burst undone by one undo")
+    settle(host, 0.4)
+    log("  Space on undo: threshold back to %s with %d change(s)" % (text, len(host.changes(mark, "Threshold"))))
+    check(host.state()["Threshold"][0] == before[0], "one undo did not revert the whole burst")
+
+    # Space on the power switch bypasses and the plate dims; Return switches it back.
+    for _ in range([t for t, _ in order].index("bypass") - [t for t, _ in order].index("undo")):
+        ctx.pointer.key("Tab")
+    time.sleep(0.3)
+    lit = ctx.shots.window(g.window_id, "keyboard_power_focused")
+    body = g.rect(0, layout_module.HEADER_HEIGHT, 640, 496 - layout_module.HEADER_HEIGHT - layout_module.FOOTER_HEIGHT)
+    mark = host.mark()
+    ctx.pointer.key("space")
+    host.wait_param(mark, "Bypass", lambda v, t: v > 0.5, what="bypass on from Space")
+    time.sleep(0.4)
+    dim = ctx.shots.window(g.window_id, "keyboard_power_space")
+    dimmed = ctx.shots.mean_difference(lit, dim, body)
+    log("  Space on power: bypass on, body changed by %.2f (mean grey level)" % dimmed)
+    check(dimmed > 2.0, "the plate did not dim after Space on the power switch")
+    mark = host.mark()
+    ctx.pointer.key("Return")
+    host.wait_param(mark, "Bypass", lambda v, t: v < 0.5, what="bypass off from Return")
+    log("  Return on power: bypass off")
+
+    # The focus ring on the threshold knob at 100 % and at 200 %.
+    for _ in range([t for t, _ in order].index("bypass") - threshold_stop):
+        ctx.pointer.key("shift+Tab")
+    for percent in (100, 200):
+        if percent != 100:
+            mark = host.mark()
+            host.send("size %d %d" % (640 * percent // 100, 496 * percent // 100))
+            host.wait_for(lambda f: f[0] == "size" and f[2] == str(640 * percent // 100), 10, mark,
+                          "the editor at %d %%" % percent)
+            time.sleep(1.0)
+            g = host.geometry()
+        centre = g.point(*lay.knob("threshold")[0])
+        radius = lay.knob_hit_radius("threshold") * g.scale
+        crop = (int(centre[0] - 2 * radius), int(centre[1] - 2 * radius), int(4 * radius), int(4 * radius))
+        ctx.pointer.park()
+        time.sleep(0.3)
+        ring = ctx.shots.screen("focus_ring_threshold_%d" % percent, crop)
+        ctx.pointer.click(plain if percent == 100 else g.point(*layout_module.centre(lay.design_rect([24, 312, 777, 330]))))
+        ctx.pointer.park()
+        time.sleep(0.4)
+        bare = ctx.shots.screen("focus_ring_threshold_%d_clicked" % percent, crop)
+        marked = ctx.shots.differing_pixels(ring, bare)
+        log("  %d %%: the ring differs from the clicked (unmarked) knob in %d pixels" % (percent, marked))
+        check(marked > 60 * percent // 100, "no focus ring around the knob at %d %%" % percent)
+        ctx.pointer.key("shift+Tab")
+        ctx.pointer.key("Tab")  # the keyboard marks the knob again
+
+
 # name: (function, time limit in seconds)
 ALL = {
     "knob_drag": (knob_drag, 60),
@@ -1049,4 +1246,5 @@ ALL = {
     "audio_moves": (audio_moves, 60),
     "screenshots": (screenshots, 150),
     "plate_compare": (plate_compare, 60),
+    "keyboard": (keyboard, 150),
 }
