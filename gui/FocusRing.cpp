@@ -16,7 +16,6 @@ constexpr float gap = 2.5f; // between the control and the mark, canvas pixels
 FocusRing::FocusRing()
 {
     setInterceptsMouseClicks (false, false);
-    setAlwaysOnTop (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
