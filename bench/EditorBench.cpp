@@ -16,6 +16,13 @@
 #include <time.h>
 #include <unistd.h>
 
+namespace juce
+{
+// The platform's single step of the message loop (juce_events), which sleeps until an event when
+// told not to return early.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 // What the compressor's editor costs the message thread: opening it (construction, the plate
 // photographs decoded, the first complete paint at 100 %) and keeping it open while audio runs
 // through the gain-reduction and meter windows. Each comes with a trivial baseline in the same run.
@@ -240,8 +247,27 @@ long messageThreadSwitches()
     return -1;
 }
 
-/** 10 s of rest measured on the running message loop: wake-ups (voluntary context switches) per
-    second, paints per second and CPU time in percent of one core. */
+/** Runs the message loop the way a host's event loop does, sleeping until the next event, for the
+    given wall time; returns how many times it woke to dispatch something. (runDispatchLoopUntil
+    polls every millisecond instead, which would hide the editor's own wake-ups.) */
+int runBlockingLoop (int wallMs)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay (wallMs, [&done] { done = true; });
+    int wakeups = 0;
+
+    while (!done)
+    {
+        juce::dispatchNextMessageOnSystemQueue (false);
+        ++wakeups;
+    }
+
+    return wakeups - 1; // the deadline's own
+}
+
+/** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
+    thread's voluntary context switches) per second, paints per second and the message thread's
+    CPU time in percent of one core. */
 void restLoop (benchmark::State& state, PaintCounter* counter)
 {
     constexpr int wallMs = 10000;
@@ -251,19 +277,18 @@ void restLoop (benchmark::State& state, PaintCounter* counter)
         const auto paintsBefore = counter != nullptr ? counter->paints : 0;
         const auto switchesBefore = messageThreadSwitches();
         const auto before = threadCpuSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (wallMs);
+        const auto wakeups = runBlockingLoop (wallMs);
         const auto used = threadCpuSeconds() - before;
         state.SetIterationTime (used);
 
         const auto seconds = wallMs * 0.001;
-        state.counters["msg_pct"] =
-            benchmark::Counter (100.0 * used / seconds, benchmark::Counter::kAvgIterations);
-        state.counters["wakeups_per_s"] =
-            benchmark::Counter ((double) (messageThreadSwitches() - switchesBefore) / seconds,
-                                benchmark::Counter::kAvgIterations);
-        state.counters["paints_per_s"] = benchmark::Counter (
-            counter != nullptr ? (double) (counter->paints - paintsBefore) / seconds : 0.0,
-            benchmark::Counter::kAvgIterations);
+        const auto rate = [&] (double n)
+        { return benchmark::Counter (n / seconds, benchmark::Counter::kAvgIterations); };
+        state.counters["msg_pct"] = rate (100.0 * used);
+        state.counters["wakeups_per_s"] = rate ((double) wakeups);
+        state.counters["switches_per_s"] = rate ((double) (messageThreadSwitches() - switchesBefore - 1));
+        state.counters["paints_per_s"] =
+            rate (counter != nullptr ? (double) (counter->paints - paintsBefore) : 0.0);
     }
 }
 
