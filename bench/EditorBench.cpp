@@ -315,16 +315,30 @@ void editorRest (benchmark::State& state)
     }
 
     // The views let the last readings fall and the history scroll out before they come to rest.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (6000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10000);
     restLoop (state, &counter);
     editor.removeFromDesktop();
 }
 
-/** Baseline: the same message loop with no editor. */
+/** Baseline: the same message loop with an empty window of the same size on the desktop. JUCE's
+    window itself wakes the message thread at the display's rate (its vertical-blank timer, 100 Hz
+    under Xvfb), whatever it shows; the difference to this is the editor's own. */
 void editorRestBaseline (benchmark::State& state)
 {
+    qv::test::tolerateXErrors();
+
     Processor processor;
-    restLoop (state, nullptr);
+    juce::Component window;
+    window.setSize (640, 496);
+    PaintCounter counter;
+    window.addAndMakeVisible (counter);
+    counter.setBounds (window.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    restLoop (state, &counter);
+    window.removeFromDesktop();
 }
 } // namespace
 
