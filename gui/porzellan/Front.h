@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrontData.h"
+#include "LiveClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,17 +39,18 @@ class LevelMetersView;
     It installs the plate as the shell's background, switches the header and bottom bars to their
     skinned layouts with hit areas from the layout description, creates the product's knobs, footer
     toggles, value chips and data windows at their layout positions, and keeps the plate's state
-    boxes in step with the plug-in on a 33 ms timer, repainting only the box that changed.
+    boxes in step with the plug-in, repainting only the box that changed. The state boxes and the data
+    windows are stepped by one frame clock that sleeps while nothing changes (see LiveClock).
 
     The front is not a component: every control it creates is a child of one of the shell's
     components (the body or the bottom bar) and owned here. The shell must outlive the front. */
-class Front : private juce::Timer
+class Front
 {
 public:
     using Data = FrontData;
 
     Front (EditorShell& shell, core::ProcessorBase& processor, Data data);
-    ~Front() override;
+    ~Front();
 
     /** A knob for the parameter at the knob record named layoutId (or paramId when layoutId is
         empty). Without a record the knob is still created and bound, but has no size. */
@@ -85,6 +87,7 @@ public:
     const Data& getData() const noexcept { return data; }
     const juce::String& getLoadError() const noexcept { return loadError; }
     double getLoadMs() const noexcept { return loadMs; }
+    LiveClock& getClock() noexcept { return clock; }
 
 private:
     struct StatePredicate
@@ -92,8 +95,6 @@ private:
         juce::String name;
         std::function<bool()> isOn;
     };
-
-    void timerCallback() override;
 
     void skinHeader();
     void skinBottomBar();
@@ -124,6 +125,7 @@ private:
     std::vector<std::unique_ptr<ValueChip>> valueChips;
     std::vector<std::unique_ptr<WindowView>> windowViews;
     std::vector<StatePredicate> statePredicates;
+    LiveClock clock; // last: it steps the parts above and goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Front)
 };
