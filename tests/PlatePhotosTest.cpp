@@ -91,6 +91,11 @@ TEST (PlatePhotos, ASecondPlateDrawsExactlyWhatAFreshOneDraws)
     second.setStateBox ("lamp", {20.0f, 20.0f, 30.0f, 20.0f});
     second.findStateBox ("lamp")->on = true;
 
+    // A clock far past any live resize, so each size is built exactly at once.
+    juce::uint32 now = 100000;
+    first.setClock ([&now] { return now += 1000; });
+    second.setClock ([&now] { return now += 1000; });
+
     for (const auto zoom : {1.5f, 0.75f})
     {
         SCOPED_TRACE (zoom);
