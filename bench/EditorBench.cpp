@@ -292,7 +292,10 @@ void restLoop (benchmark::State& state, PaintCounter* counter)
     }
 }
 
-/** An open editor at 100 % in a desktop window after audio ran and stopped: no blocks arrive. */
+/** An open editor at 100 % after audio ran and stopped: no blocks arrive. With the argument 1 it is
+    in a desktop window (paints are counted); with 0 it is not, so that JUCE's window does not add
+    its own wake-ups (a window's vertical-blank timer wakes the message thread at the display's
+    rate, 100 Hz under Xvfb, whatever it shows) and the count is the editor's own timers. */
 void editorRest (benchmark::State& state)
 {
     qv::test::tolerateXErrors();
@@ -306,8 +309,12 @@ void editorRest (benchmark::State& state)
     PaintCounter counter;
     editor.addAndMakeVisible (counter);
     counter.setBounds (editor.getLocalBounds());
-    editor.addToDesktop (0);
-    editor.setVisible (true);
+
+    if (state.range (0) != 0)
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+    }
 
     {
         AudioThread audio (processor);
@@ -320,9 +327,8 @@ void editorRest (benchmark::State& state)
     editor.removeFromDesktop();
 }
 
-/** Baseline: the same message loop with an empty window of the same size on the desktop. JUCE's
-    window itself wakes the message thread at the display's rate (its vertical-blank timer, 100 Hz
-    under Xvfb), whatever it shows; the difference to this is the editor's own. */
+/** Baseline: the same message loop with no editor; with the argument 1, with an empty window of the
+    same size on the desktop. */
 void editorRestBaseline (benchmark::State& state)
 {
     qv::test::tolerateXErrors();
@@ -333,10 +339,14 @@ void editorRestBaseline (benchmark::State& state)
     PaintCounter counter;
     window.addAndMakeVisible (counter);
     counter.setBounds (window.getLocalBounds());
-    window.addToDesktop (0);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
+    if (state.range (0) != 0)
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
     restLoop (state, &counter);
     window.removeFromDesktop();
 }
@@ -352,5 +362,10 @@ BENCHMARK (editorSteady)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (3);
-BENCHMARK (editorRestBaseline)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
-BENCHMARK (editorRest)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (editorRestBaseline)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (1);
+BENCHMARK (editorRest)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
