@@ -8,8 +8,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
+
+namespace juce
+{
+// The platform's single step of the message loop (juce_events), which sleeps until an event when
+// told not to return early.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 // What the compressor's editor costs the message thread: opening it (construction, the plate
 // photographs decoded, the first complete paint at 100 %) and keeping it open while audio runs
@@ -56,18 +68,50 @@ void setParameter (Processor& p, const char* id, float plain)
 void editorOpen (benchmark::State& state)
 {
     Processor processor;
+    double cpu = 0.0;
 
     for (auto _ : state)
     {
         juce::ImageCache::releaseUnusedImages();
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuSeconds();
         {
             Editor editor (processor);
             paintAt100 (editor);
+            cpu += threadCpuSeconds() - cpuStart;
             state.SetIterationTime (
                 std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         } // closing is not part of opening
     }
+
+    state.counters["cpu_ms"] = benchmark::Counter (1000.0 * cpu / (double) state.iterations());
+}
+
+/** A second editor opened while another instance's editor is open, so that whatever the editors
+    of a process share is already there. */
+void editorOpenSecond (benchmark::State& state)
+{
+    Processor first, second;
+    juce::ImageCache::releaseUnusedImages();
+    Editor open (first);
+    paintAt100 (open);
+    double cpu = 0.0;
+
+    for (auto _ : state)
+    {
+        juce::ImageCache::releaseUnusedImages();
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuSeconds();
+        {
+            Editor editor (second);
+            paintAt100 (editor);
+            cpu += threadCpuSeconds() - cpuStart;
+            state.SetIterationTime (
+                std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    state.counters["cpu_ms"] = benchmark::Counter (1000.0 * cpu / (double) state.iterations());
 }
 
 /** Baseline: an empty component of the same size, painted the same way. */
@@ -151,7 +195,7 @@ void runMessageLoop (benchmark::State& state)
     }
 }
 
-/** An open editor at 100 % in a desktop window, audio running. */
+/** An open editor at the argument's scale (percent) in a desktop window, audio running. */
 void editorSteady (benchmark::State& state)
 {
     qv::test::tolerateXErrors();
@@ -162,7 +206,7 @@ void editorSteady (benchmark::State& state)
 
     AudioThread audio (processor);
     Editor editor (processor);
-    editor.setSize (640, 496);
+    editor.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
     editor.addToDesktop (0);
     editor.setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
@@ -178,9 +222,150 @@ void editorSteadyBaseline (benchmark::State& state)
     AudioThread audio (processor);
     runMessageLoop (state);
 }
+
+/** Counts the paints of whatever lies under it: a transparent overlay over the whole editor that
+    takes no clicks, so every repaint of the window reaches it. */
+struct PaintCounter : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+/** The message thread's voluntary context switches so far: each is one time it went to sleep, so
+    their rate is the rate at which something woke it. */
+long messageThreadSwitches()
+{
+    const auto path = "/proc/self/task/" + std::to_string ((long) syscall (SYS_gettid)) + "/status";
+    std::ifstream status (path);
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol (line.substr (24));
+
+    return -1;
+}
+
+/** Runs the message loop the way a host's event loop does, sleeping until the next event, for the
+    given wall time; returns how many times it woke to dispatch something. (runDispatchLoopUntil
+    polls every millisecond instead, which would hide the editor's own wake-ups.) */
+int runBlockingLoop (int wallMs)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay (wallMs, [&done] { done = true; });
+    int wakeups = 0;
+
+    while (!done)
+    {
+        juce::dispatchNextMessageOnSystemQueue (false);
+        ++wakeups;
+    }
+
+    return wakeups - 1; // the deadline's own
+}
+
+/** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
+    thread's voluntary context switches) per second, paints per second and the message thread's
+    CPU time in percent of one core. */
+void restLoop (benchmark::State& state, PaintCounter* counter)
+{
+    constexpr int wallMs = 10000;
+
+    for (auto _ : state)
+    {
+        const auto paintsBefore = counter != nullptr ? counter->paints : 0;
+        const auto switchesBefore = messageThreadSwitches();
+        const auto before = threadCpuSeconds();
+        const auto wakeups = runBlockingLoop (wallMs);
+        const auto used = threadCpuSeconds() - before;
+        state.SetIterationTime (used);
+
+        const auto seconds = wallMs * 0.001;
+        const auto rate = [&] (double n)
+        { return benchmark::Counter (n / seconds, benchmark::Counter::kAvgIterations); };
+        state.counters["msg_pct"] = rate (100.0 * used);
+        state.counters["wakeups_per_s"] = rate ((double) wakeups);
+        state.counters["switches_per_s"] = rate ((double) (messageThreadSwitches() - switchesBefore - 1));
+        state.counters["paints_per_s"] =
+            rate (counter != nullptr ? (double) (counter->paints - paintsBefore) : 0.0);
+    }
+}
+
+/** An open editor at 100 % after audio ran and stopped: no blocks arrive. With the argument 1 it is
+    in a desktop window (paints are counted); with 0 it is not, so that JUCE's window does not add
+    its own wake-ups (a window's vertical-blank timer wakes the message thread at the display's
+    rate, 100 Hz under Xvfb, whatever it shows) and the count is the editor's own timers. */
+void editorRest (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+
+    Processor processor;
+    setParameter (processor, "threshold", -24.0f);
+    setParameter (processor, "ratio", 4.0f);
+
+    Editor editor (processor);
+    editor.setSize (640, 496);
+    PaintCounter counter;
+    editor.addAndMakeVisible (counter);
+    counter.setBounds (editor.getLocalBounds());
+
+    if (state.range (0) != 0)
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+    }
+
+    {
+        AudioThread audio (processor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    }
+
+    // The views let the last readings fall and the history scroll out before they come to rest.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10000);
+    restLoop (state, &counter);
+    editor.removeFromDesktop();
+}
+
+/** Baseline: the same message loop with no editor; with the argument 1, with an empty window of the
+    same size on the desktop. */
+void editorRestBaseline (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+
+    Processor processor;
+    juce::Component window;
+    window.setSize (640, 496);
+    PaintCounter counter;
+    window.addAndMakeVisible (counter);
+    counter.setBounds (window.getLocalBounds());
+
+    if (state.range (0) != 0)
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    restLoop (state, &counter);
+    window.removeFromDesktop();
+}
 } // namespace
 
 BENCHMARK (editorOpenBaseline)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+BENCHMARK (editorOpenSecond)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 BENCHMARK (editorSteadyBaseline)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
-BENCHMARK (editorSteady)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (editorSteady)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (3);
+BENCHMARK (editorRestBaseline)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (1);
+BENCHMARK (editorRest)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);

@@ -95,6 +95,8 @@ void ProcessorBase::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         processWithSidechain (buffer, midi);
     else
         processMainOnly (buffer, midi);
+
+    editorWake.notify();
 }
 
 void ProcessorBase::processMainOnly (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -5,6 +5,7 @@
 #include "PresetManager.h"
 #include "ProcessorConfig.h"
 #include "StateManager.h"
+#include "WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,6 +66,9 @@ public:
         without the parameter is bypassed only by the host. */
     bool isBypassed() const noexcept;
 
+    /** Notified after every rendered block, so a resting editor wakes with the first block. */
+    WakeSignal& getEditorWake() noexcept { return editorWake; }
+
     /** Keeps an object (the editor's typeface cache) alive for as long as this processor lives. */
     std::shared_ptr<void> typefaceHold;
 
@@ -94,6 +98,7 @@ private:
     bool prepared = false;
     int maxBlockSize = 512;
     std::atomic<bool> hostBypassing{false};
+    WakeSignal editorWake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorBase)
 };

@@ -14,16 +14,10 @@ PresetPanel::PresetPanel (core::PresetManager& manager, const Theme& themeToUse)
     listBox.setRowHeight (24);
     listBox.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
 
-    nameEditor.setMultiLine (false);
-    nameEditor.setFont (bodyFont (13.0f));
-    nameEditor.setTextToShowWhenEmpty ("Preset-Name...", theme.textDisabled);
-    nameEditor.onTextChange = [this] { updateSaveButton(); };
-
     saveButton.onClick = [this] { save(); };
     deleteButton.onClick = [this] { deleteSelected(); };
 
-    for (auto* child :
-         std::initializer_list<juce::Component*>{&listBox, &nameEditor, &saveButton, &deleteButton})
+    for (auto* child : std::initializer_list<juce::Component*>{&listBox, &saveButton, &deleteButton})
         addAndMakeVisible (child);
 
     updateSaveButton();
@@ -69,12 +63,12 @@ bool PresetPanel::canSave (const juce::String& typedName) const
 
 void PresetPanel::updateSaveButton()
 {
-    saveButton.setEnabled (canSave (nameEditor.getText()));
+    saveButton.setEnabled (canSave (typedName()));
 }
 
 void PresetPanel::save()
 {
-    const auto name = nameEditor.getText().trim();
+    const auto name = typedName().trim();
     if (canSave (name))
         presetManager.savePreset (name);
     refreshList();
@@ -94,7 +88,43 @@ void PresetPanel::deleteSelected()
 void PresetPanel::visibilityChanged()
 {
     if (isVisible())
+    {
+        showNameEditor();
         refreshList();
+    }
+    else
+    {
+        hideNameEditor();
+    }
+}
+
+void PresetPanel::showNameEditor()
+{
+    if (nameEditor != nullptr)
+        return;
+
+    nameEditor = std::make_unique<juce::TextEditor>();
+    nameEditor->setMultiLine (false);
+    nameEditor->setFont (bodyFont (13.0f));
+    nameEditor->setTextToShowWhenEmpty ("Preset-Name...", theme.textDisabled);
+    nameEditor->setText (keptName, false);
+    nameEditor->onTextChange = [this] { updateSaveButton(); };
+    addAndMakeVisible (*nameEditor);
+    resized();
+}
+
+void PresetPanel::hideNameEditor()
+{
+    if (nameEditor == nullptr)
+        return;
+
+    keptName = nameEditor->getText();
+    nameEditor.reset();
+}
+
+juce::String PresetPanel::typedName() const
+{
+    return nameEditor != nullptr ? nameEditor->getText() : keptName;
 }
 
 void PresetPanel::resized()
@@ -115,7 +145,8 @@ void PresetPanel::resized()
     const auto rowY = margin + e;
     deleteButton.setBounds (margin + d - buttonWidth, rowY, buttonWidth, r);
     saveButton.setBounds (deleteButton.getX() - gap - buttonWidth, rowY, buttonWidth, r);
-    nameEditor.setBounds (margin, rowY, juce::jmax (0, saveButton.getX() - gap - margin), r);
+    if (nameEditor != nullptr)
+        nameEditor->setBounds (margin, rowY, juce::jmax (0, saveButton.getX() - gap - margin), r);
 }
 
 void PresetPanel::paint (juce::Graphics& g)

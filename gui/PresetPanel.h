@@ -46,15 +46,23 @@ public:
     const Theme theme;
     juce::StringArray names;
     juce::ListBox listBox;
-    juce::TextEditor nameEditor;
+    /** The name field exists only while the panel is shown: every JUCE text editor makes the
+        desktop poll the mouse position ten times a second and blinks a caret, for as long as it
+        lives. What was typed is kept while the panel is hidden. */
+    std::unique_ptr<juce::TextEditor> nameEditor;
     juce::TextButton saveButton{"Save"};
     juce::TextButton deleteButton{"Delete"};
 
 private:
+    void showNameEditor();
+    void hideNameEditor();
+    juce::String typedName() const;
     void save();
     void deleteSelected();
     void updateSaveButton();
     juce::String selectedName() const;
+
+    juce::String keptName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanel)
 };

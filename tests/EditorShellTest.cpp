@@ -255,7 +255,7 @@ TEST_F (EditorShellTest, PresetPanelClosesOnClicksOutsideItAndTheHeader)
     };
     const Row rows[] = {
         {"inside the panel", pointIn (panel, {4.0f, 4.0f}), true},
-        {"the panel's name field", centreOf (panel.nameEditor), true},
+        {"the panel's name field", pointIn (panel, {79.0f, 235.0f}), true}, // exists while shown
         {"the header's title", pointIn (shell.headerBar, {60.0f, 28.0f}), true},
         {"a knob", centreOf (*generic->getKnobs().back()), false},
         {"the bottom bar", pointIn (shell.bottomBar, {300.0f, 22.0f}), false},

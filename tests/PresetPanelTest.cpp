@@ -26,10 +26,12 @@ struct PresetPanelTest : ::testing::Test, qv::test::ShellWindow
         ASSERT_TRUE (panel().isVisible());
     }
 
-    /** Replaces the name field's text; the field reports the change asynchronously, as when typing. */
+    /** Replaces the name field's text; the field reports the change asynchronously, as when typing.
+        The field exists while the panel is shown. */
     void type (const juce::String& text)
     {
-        panel().nameEditor.setText (text, true);
+        openPanel();
+        panel().nameEditor->setText (text, true);
         pumpMessages (20);
     }
 
@@ -54,9 +56,10 @@ struct PresetPanelTest : ::testing::Test, qv::test::ShellWindow
 TEST_F (PresetPanelTest, LayoutAt290By260)
 {
     open();
+    openPanel(); // the name field exists while the panel is shown
     const std::pair<juce::Component*, juce::Rectangle<int>> rows[] = {
         {&panel().listBox, {10, 10, 270, 204}},
-        {&panel().nameEditor, {10, 220, 138, 30}},
+        {panel().nameEditor.get(), {10, 220, 138, 30}},
         {&panel().saveButton, {154, 220, 60, 30}},
         {&panel().deleteButton, {220, 220, 60, 30}},
     };
@@ -116,7 +119,7 @@ TEST_F (PresetPanelTest, SaveListDeleteAndRefreshShowWhatIsOnDisk)
     EXPECT_EQ (panel().names, onDisk());
     EXPECT_EQ (panel().names[factoryCount], "My Take");
     EXPECT_TRUE (panel().isVisible());
-    EXPECT_EQ (panel().nameEditor.getText(), "  My Take  ");
+    EXPECT_EQ (panel().nameEditor->getText(), "  My Take  ");
 
     // Saving the same name again replaces the file; the list does not grow.
     click (centreOf (panel().saveButton));
@@ -172,4 +175,26 @@ TEST_F (PresetPanelTest, SelectionFollowsThePresetWhenRowsMove)
     type ("a take");
     click (centreOf (panel().saveButton));
     EXPECT_EQ (panel().names[panel().listBox.getSelectedRow()], "b take");
+}
+
+// A text editor makes the desktop poll the mouse and blinks a caret for as long as it lives, so
+// the hidden panel has none; what was typed is there again when the panel reopens.
+TEST_F (PresetPanelTest, NameFieldExistsOnlyWhileShownAndKeepsWhatWasTyped)
+{
+    open();
+    EXPECT_EQ (panel().nameEditor, nullptr);
+
+    openPanel();
+    ASSERT_NE (panel().nameEditor, nullptr);
+    type ("Half Done");
+    EXPECT_TRUE (panel().saveButton.isEnabled());
+
+    panel().setVisible (false);
+    EXPECT_EQ (panel().nameEditor, nullptr);
+    EXPECT_TRUE (panel().saveButton.isEnabled());
+
+    openPanel();
+    ASSERT_NE (panel().nameEditor, nullptr);
+    EXPECT_EQ (panel().nameEditor->getText(), "Half Done");
+    EXPECT_EQ (panel().nameEditor->getBounds(), juce::Rectangle<int> (10, 220, 138, 30));
 }

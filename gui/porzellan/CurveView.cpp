@@ -56,18 +56,9 @@ CurveView::CurveView (FrontData& layout, const FrontData::WindowSpec& window, Cu
     lineWidth = number ("curve.w", 1.6f) * scale;
 
     setInterceptsMouseClicks (false, false);
-    startTimer (timerIntervalMs);
 }
 
-CurveView::~CurveView()
-{
-    stopTimer();
-}
-
-void CurveView::timerCallback()
-{
-    tick();
-}
+CurveView::~CurveView() = default;
 
 bool CurveView::tick()
 {

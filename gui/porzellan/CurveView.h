@@ -13,9 +13,10 @@ namespace qv::gui::porzellan
     a threshold marker and the curve line, drawn from the functions it is given.
 
     It reads nothing from the processor: the owner hands it the curve and threshold functions and the
-    parameter values they depend on. A 66 ms timer watches those values and repaints the view only
+    parameter values they depend on. Each step (the owner's frame clock runs one every 33 ms) watches
+    those values and repaints the view only
     when one of them moved by more than 0.0001. Mouse clicks pass through it. */
-class CurveView : public WindowView, private juce::Timer
+class CurveView : public WindowView
 {
 public:
     /** Output level in dB for an input level in dB. */
@@ -27,7 +28,6 @@ public:
     /** Values whose change requires a repaint (parameters' raw values); null entries are skipped. */
     using WatchedValues = std::vector<const std::atomic<float>*>;
 
-    static constexpr int timerIntervalMs = 66;
     static constexpr float changeTolerance = 1.0e-4f;
 
     CurveView (FrontData& layout, const FrontData::WindowSpec& window, CurveFunction curve,
@@ -36,7 +36,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    /** One watch step (what the timer runs): notes the watched values and repaints when one of them
+    /** One watch step (what the frame clock runs): notes the watched values and repaints when one of them
         moved. Returns true when it asked for a repaint. */
     bool tick();
 
@@ -48,8 +48,6 @@ public:
     float yOf (float db) const;
 
 private:
-    void timerCallback() override;
-
     struct Ranges
     {
         float xFrom, xTo, yFrom, yTo;

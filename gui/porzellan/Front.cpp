@@ -27,8 +27,6 @@ namespace qv::gui::porzellan
 
 namespace
 {
-constexpr int syncIntervalMs = 33;
-
 /** Where a state box grows on every side when repainted, so the filter's edge pixels follow. */
 constexpr int repaintMargin = 2;
 
@@ -52,6 +50,7 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
     : shell (shellToSkin)
     , processor (processorToShow)
     , data (std::move (loaded))
+    , clock (&processorToShow.getEditorWake())
 {
     plate = std::make_unique<Plate> (data.plate0, data.plate1, data.design);
     data.plate0 = {};
@@ -75,12 +74,20 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
     skinBottomBar();
     registerStateBoxes();
     syncStateBoxes();
-    startTimer (syncIntervalMs);
+
+    clock.addClient (
+        [this] (double)
+        {
+            syncStateBoxes();
+            return false;
+        });
+    clock.watchProcessor (processor);
+    clock.watchMouse (shell);
+    clock.start();
 }
 
 Front::~Front()
 {
-    stopTimer();
     plate->onRepaint = nullptr;
     shell.setFace (nullptr);
     shell.headerBar.setPresetSkin (nullptr);
@@ -252,11 +259,6 @@ void Front::syncStateBoxes()
         shell.headerBar.refresh();
 }
 
-void Front::timerCallback()
-{
-    syncStateBoxes();
-}
-
 //==============================================================================
 Knob& Front::addKnob (const juce::String& paramId, const juce::String& label, const juce::String& tooltip,
                       const juce::String& layoutId)
@@ -411,21 +413,44 @@ CurveView& Front::addCurveWindow (const juce::String& windowId, std::function<fl
                                   std::vector<const std::atomic<float>*> watched)
 {
     const auto spec = windowOrEmpty (data, windowId);
-    return placeWindow (std::make_unique<CurveView> (data, spec, std::move (curve), std::move (threshold),
-                                                     std::move (watched)));
+    auto& view = placeWindow (std::make_unique<CurveView> (data, spec, std::move (curve),
+                                                           std::move (threshold), std::move (watched)));
+    clock.addClient (
+        [&view] (double)
+        {
+            view.tick();
+            return false;
+        });
+    return view;
 }
 
 GainReductionView& Front::addGainReductionWindow (const juce::String& windowId, std::atomic<float>* slots)
 {
     const auto spec = windowOrEmpty (data, windowId);
-    return placeWindow (std::make_unique<GainReductionView> (data, spec, slots));
+    auto& view = placeWindow (std::make_unique<GainReductionView> (data, spec, slots));
+    clock.addClient (
+        [&view] (double now)
+        {
+            view.tick (now);
+            return view.isMoving();
+        },
+        [&view] (double now) { view.restartClock (now); });
+    return view;
 }
 
 LevelMetersView& Front::addMetersWindow (const juce::String& windowId, core::LevelTap& input,
                                          core::LevelTap& output)
 {
     const auto spec = windowOrEmpty (data, windowId);
-    return placeWindow (std::make_unique<LevelMetersView> (data, spec, input, output));
+    auto& view = placeWindow (std::make_unique<LevelMetersView> (data, spec, input, output));
+    clock.addClient (
+        [&view] (double now)
+        {
+            view.tick (now);
+            return view.isMoving();
+        },
+        [&view] (double now) { view.restartClock (now); });
+    return view;
 }
 
 } // namespace qv::gui::porzellan

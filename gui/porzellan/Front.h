@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrontData.h"
+#include "LiveClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,7 +41,8 @@ class LevelMetersView;
     skinned layouts with hit areas from the layout description, paints the plug-in's version into
     the footer, creates the product's knobs, footer
     toggles, value chips and data windows at their layout positions, and keeps the plate's state
-    boxes in step with the plug-in on a 33 ms timer, repainting only the box that changed.
+    boxes in step with the plug-in, repainting only the box that changed. The state boxes and the data
+    windows are stepped by one frame clock that sleeps while nothing changes (see LiveClock).
 
     Knobs take keyboard focus from left to right, the bottom bar's controls after the power switch
     in the order they were added; each control's accessible title is its parameter's name and each
@@ -48,13 +50,13 @@ class LevelMetersView;
 
     The front is not a component: every control it creates is a child of one of the shell's
     components (the body or the bottom bar) and owned here. The shell must outlive the front. */
-class Front : private juce::Timer
+class Front
 {
 public:
     using Data = FrontData;
 
     Front (EditorShell& shell, core::ProcessorBase& processor, Data data);
-    ~Front() override;
+    ~Front();
 
     /** A knob for the parameter at the knob record named layoutId (or paramId when layoutId is
         empty). Without a record the knob is still created and bound, but has no size. */
@@ -92,6 +94,7 @@ public:
     const Data& getData() const noexcept { return data; }
     const juce::String& getLoadError() const noexcept { return loadError; }
     double getLoadMs() const noexcept { return loadMs; }
+    LiveClock& getClock() noexcept { return clock; }
 
 private:
     struct StatePredicate
@@ -99,8 +102,6 @@ private:
         juce::String name;
         std::function<bool()> isOn;
     };
-
-    void timerCallback() override;
 
     void skinHeader();
     void skinBottomBar();
@@ -133,6 +134,7 @@ private:
     std::vector<std::unique_ptr<WindowView>> windowViews;
     std::vector<StatePredicate> statePredicates;
     int footerFocusOrder = 0; // the last focus order given out in the bottom bar
+    LiveClock clock; // last: it steps the parts above and goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Front)
 };

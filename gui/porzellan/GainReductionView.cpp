@@ -55,17 +55,13 @@ GainReductionView::GainReductionView (FrontData& layout, const FrontData::Window
         slots[0].exchange (0.0f);
 
     lastTime = juce::Time::getMillisecondCounterHiRes();
-    startTimer (timerIntervalMs);
 }
 
-GainReductionView::~GainReductionView()
-{
-    stopTimer();
-}
+GainReductionView::~GainReductionView() = default;
 
-void GainReductionView::timerCallback()
+bool GainReductionView::isMoving() const noexcept
 {
-    tick (juce::Time::getMillisecondCounterHiRes());
+    return display < idleLevel || idleTicks <= (int) history.size();
 }
 
 bool GainReductionView::tick (double nowMs)

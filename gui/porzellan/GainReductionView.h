@@ -12,16 +12,14 @@ namespace qv::gui::porzellan
     filled (newest sample at the right), a bar with the current reduction hanging from the top, and
     a "max" readout with the deepest reduction since the last click on the view.
 
-    A 33 ms timer takes the newest reading from slot 0 of the two gain-reduction slots (dB, 0 or
+    Each step (the owner's frame clock runs one every 33 ms) takes the newest reading from slot 0 of the two gain-reduction slots (dB, 0 or
     negative), shows a deeper reading at once and recovers from it at a fixed rate, and samples the
-    shown value into the history at a fixed rate whatever the timer's jitter. Slot 1 holds the
+    shown value into the history at a fixed rate whatever the clock's jitter. Slot 1 holds the
     deepest reduction until a click resets it. Once the whole visible history is flat at 0 the view
     stops repainting. */
-class GainReductionView : public WindowView, private juce::Timer
+class GainReductionView : public WindowView
 {
 public:
-    static constexpr int timerIntervalMs = 33;
-
     /** slots points to the two gain-reduction slots of the product's MeterFeed. */
     GainReductionView (FrontData& layout, const FrontData::WindowSpec& window, std::atomic<float>* slots);
     ~GainReductionView() override;
@@ -29,9 +27,13 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** One timer step at nowMs on the millisecond counter the view was started with (the timer
+    /** One step at nowMs on the millisecond counter the view was started with (the frame clock
         passes the high-resolution counter). Returns true when it asked for a repaint. */
     bool tick (double nowMs);
+
+    /** True while the view still changes without new readings: the bar recovering, or the history
+        not yet flat at 0. */
+    bool isMoving() const noexcept;
 
     /** Makes nowMs the time of the previous step, so that the next step's elapsed time is measured
         from it. */
@@ -52,8 +54,6 @@ public:
     float frac (float db) const;
 
 private:
-    void timerCallback() override;
-
     std::atomic<float>* const slots;
 
     std::vector<float> history;

@@ -55,44 +55,53 @@ void KnobPainter::paint (juce::Graphics& g, float value)
     const auto deviceScale = juce::jlimit (0.25f, 8.0f, std::isfinite (physical) ? physical : 1.0f);
     const auto pose = poseFor (value);
 
-    const auto changed =
-        std::abs (pose.angle - lastAngle) > 0.001f || std::abs (deviceScale - lastDeviceScale) > 0.001f;
-    lastAngle = pose.angle;
+    const auto moved = std::abs (pose.angle - lastAngle) > 0.001f;
+    const auto changed = moved || std::abs (deviceScale - lastDeviceScale) > 0.001f;
     lastDeviceScale = deviceScale;
+
+    if (moved || lastAngle < -999.0f)
+    {
+        lastAngle = pose.angle;
+        arcOutline.clear();
+
+        if (pose.hasArc)
+        {
+            const auto radius = spec.arcR * scale;
+            juce::Path arc;
+            arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f,
+                               juce::degreesToRadians (pose.arcFrom), juce::degreesToRadians (pose.arcTo),
+                               true);
+            arcOutline = strokeOf (arc, spec.arcW * scale);
+        }
+
+        juce::Path line;
+        line.startNewSubPath (pose.pointerInner);
+        line.lineTo (pose.pointerOuter);
+        pointerOutline = strokeOf (line, spec.pointerOutlineW * scale);
+        pointerFill = strokeOf (line, spec.pointerW * scale);
+    }
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
 
     if (pose.hasArc)
     {
-        const auto radius = spec.arcR * scale;
-        juce::Path arc;
-        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, juce::degreesToRadians (pose.arcFrom),
-                           juce::degreesToRadians (pose.arcTo), true);
-        const auto outline = strokeOf (arc, spec.arcW * scale);
-
         if (changed || halo.isEmpty())
-            halo.build (outline, spec.haloBlur * scale, deviceScale);
+            halo.build (arcOutline, spec.haloBlur * scale, deviceScale);
 
         halo.draw (g, juce::Colours::white.withAlpha (alphaByte (spec.haloAlpha)), {});
         g.setColour (arcColour);
-        g.fillPath (outline);
+        g.fillPath (arcOutline);
     }
 
-    juce::Path line;
-    line.startNewSubPath (pose.pointerInner);
-    line.lineTo (pose.pointerOuter);
-    const auto outline = strokeOf (line, spec.pointerOutlineW * scale);
-    const auto pointer = strokeOf (line, spec.pointerW * scale);
-
     if (changed || shadow.isEmpty())
-        shadow.build (outline, spec.shadowBlur * scale, deviceScale);
+        shadow.build (pointerOutline, spec.shadowBlur * scale, deviceScale);
 
     shadow.draw (g, juce::Colours::black.withAlpha (alphaByte (spec.shadowAlpha)), spec.shadowOffset * scale);
     g.setColour (juce::Colours::black.withAlpha (alphaByte (spec.pointerOutlineAlpha)));
-    g.fillPath (outline);
+    g.fillPath (pointerOutline);
     g.setColour (pointerColour);
-    g.fillPath (pointer);
+    g.fillPath (pointerFill);
 }
 
 } // namespace qv::gui::porzellan

@@ -9,7 +9,9 @@ namespace qv::gui::porzellan
 /** Draws the moving parts of a photographed knob: the value arc with a soft glow and the pointer
     line with a dark outline and a soft shadow. The knob's face is part of the plate photograph.
 
-    The blurred masks are rebuilt only when the pointer angle or the device scale moves. */
+    The outlines are rebuilt only when the pointer angle moves, the blurred masks only when the angle
+    or the device scale moves: a repaint of an unmoved knob fills cached paths and draws cached
+    masks. */
 class KnobPainter
 {
 public:
@@ -43,6 +45,7 @@ private:
     float scale = 1.0f;
     juce::Colour arcColour, pointerColour;
     SoftMask halo, shadow;
+    juce::Path arcOutline, pointerOutline, pointerFill; // for lastAngle
     float lastAngle = -1000.0f;
     float lastDeviceScale = 0.0f;
 

@@ -61,17 +61,19 @@ LevelMetersView::LevelMetersView (FrontData& layout, const FrontData::WindowSpec
     }
 
     lastTick = juce::Time::getMillisecondCounterHiRes();
-    startTimer (timerIntervalMs);
 }
 
-LevelMetersView::~LevelMetersView()
-{
-    stopTimer();
-}
+LevelMetersView::~LevelMetersView() = default;
 
-void LevelMetersView::timerCallback()
+bool LevelMetersView::isMoving() const noexcept
 {
-    tick (juce::Time::getMillisecondCounterHiRes());
+    const auto floor = floorDb();
+
+    for (const auto& channel : channels)
+        if (channel.rmsDb > floor || channel.peakDb > floor || channel.holdDb > floor)
+            return true;
+
+    return false;
 }
 
 float LevelMetersView::norm (float db) const

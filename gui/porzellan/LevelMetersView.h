@@ -14,12 +14,11 @@ namespace qv::gui::porzellan
     Each bar follows the RMS level of the louder channel and falls at a fixed rate; a thin line marks
     the recent peak, holds it for 1.5 s and then falls; a clip mark lights when a sample exceeded full
     scale and stays lit until the view is clicked. Positions, sizes, colours and the dB range come from
-    the layout. A 33 ms timer takes the readings from the two LevelTaps and repaints only when a level
+    the layout. Each step (the owner's frame clock runs one every 33 ms) takes the readings from the two LevelTaps and repaints only when a level
     moved by more than 0.05 dB or a clip mark changed. */
-class LevelMetersView : public WindowView, private juce::Timer
+class LevelMetersView : public WindowView
 {
 public:
-    static constexpr int timerIntervalMs = 33;
     static constexpr double holdMs = 1500.0;
     static constexpr float peakFallDbPerS = 30.0f;
     static constexpr float rmsFallDbPerS = 24.0f;
@@ -42,9 +41,12 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** One timer step at nowMs on the millisecond counter the view was started with (the timer
+    /** One step at nowMs on the millisecond counter the view was started with (the frame clock
         passes the high-resolution counter). Returns true when it asked for a repaint. */
     bool tick (double nowMs);
+
+    /** True while a bar, peak or hold line is above the floor: it still falls without new readings. */
+    bool isMoving() const noexcept;
 
     /** Makes nowMs the time of the previous step. */
     void restartClock (double nowMs) noexcept { lastTick = nowMs; }
@@ -65,8 +67,6 @@ public:
     juce::Rectangle<float> clipRect (int index) const;
 
 private:
-    void timerCallback() override;
-
     struct Style
     {
         juce::Rectangle<float> bar, clipBox; // design pixels

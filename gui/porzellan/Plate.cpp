@@ -38,14 +38,12 @@ juce::Range<int> reach (int begin, int end, int plateSize, int scaledSize)
 } // namespace
 
 Plate::Plate (const juce::Image& photo0, const juce::Image& photo1, juce::Point<float> design)
-    : plate0 (ImageFilters::toSoftwareRgb (photo0))
-    , plate1 (ImageFilters::toSoftwareRgb (photo1))
+    : photos (PlatePhotos::acquire (photo0, photo1))
+    , plate0 (photos->getPlate0())
+    , plate1 (photos->getPlate1())
     , designSize (design)
     , clock ([] { return juce::Time::getMillisecondCounter(); })
 {
-    if (plate0.isValid() && plate1.isValid() && plate0.getBounds() != plate1.getBounds())
-        plate1 = ImageFilters::resample (plate1, plate0.getWidth(), plate0.getHeight());
-
     if (plate0.isValid())
         composite = plate0.createCopy();
 }
@@ -284,7 +282,13 @@ Plate::CacheEntry& Plate::entryFor (int width, int height)
     }
     else
     {
-        victim->scaled = ImageFilters::resample (composite, width, height);
+        // The composite is plate0 except inside the boxes that show plate1: start from the shared
+        // scaled plate0 and filter only around those boxes again.
+        victim->scaled = photos->scaledPlate0 (width, height).createCopy();
+
+        for (const auto& box : stateBoxes)
+            if (box.applied && box.pixels.getWidth() >= 1 && box.pixels.getHeight() >= 1)
+                refilter (*victim, box.pixels);
     }
 
     victim->native = nativeCopy (victim->scaled);

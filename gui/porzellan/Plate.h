@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/EditorShell.h"
+#include "PlatePhotos.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -89,6 +90,7 @@ private:
                            float scale);
     static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
 
+    std::shared_ptr<PlatePhotos> photos; // plate0 and plate1 are its images, never written to
     juce::Image plate0, plate1, composite;
     juce::Point<float> designSize;
     std::vector<StateBox> stateBoxes;

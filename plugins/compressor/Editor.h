@@ -12,7 +12,8 @@ class Processor;
 
 /** The compressor's window: the editor shell dressed as the porcelain front panel, with the six
     knobs, the auto-makeup switch, the mix value and the curve, gain-reduction and meter windows.
-    Everything it shows is read from the processor by the front panel's and the views' timers. */
+    Everything it shows is read from the processor by the front panel's frame clock, which sleeps
+    while the processor renders no blocks and nothing moves. */
 class Editor : public gui::EditorShell
 {
 public:

@@ -970,6 +970,42 @@ def audio_moves(ctx):
     check(back < moved["meters"] / 4, "the meters did not fall back when the audio stopped")
 
 
+def rest_and_resume(ctx):
+    """With the signal stopped the window comes to rest (once the history has scrolled out) and
+    stays still; the first blocks after the rest move the gain-reduction history at once."""
+    host, g, lay = ctx.open_editor()
+    gr = g.rect(*lay.window_box("gr"))
+    ctx.pointer.park()
+    host.send("signal on")
+    time.sleep(1.5)
+    host.send("signal off")
+    time.sleep(3.0)
+
+    # The history takes a few seconds to scroll out; then nothing changes any more.
+    previous, still = ctx.shots.window(g.window_id, "rest_0"), None
+    for i in range(1, 30):
+        time.sleep(0.5)
+        shot = ctx.shots.window(g.window_id, "rest_%d" % i)
+        if ctx.shots.differing_pixels(previous, shot, fuzz="0%") == 0:
+            still = shot
+            break
+        previous = shot
+    check(still is not None, "the window did not come to rest after the signal stopped")
+    time.sleep(3.0)
+    later = ctx.shots.window(g.window_id, "rest_later")
+    changed = ctx.shots.differing_pixels(still, later, fuzz="0%")
+    log("  at rest: %d pixels changed over 3 s" % changed)
+    check(changed == 0, "the window kept changing at rest")
+
+    host.send("signal on")
+    time.sleep(0.1)
+    resumed = ctx.shots.window(g.window_id, "resumed")
+    moved = ctx.shots.differing_pixels(still, resumed, gr)
+    log("  gain-reduction window 100 ms after the signal resumed: %d pixels changed" % moved)
+    check(moved > 20, "the gain-reduction history did not move within 100 ms of the first blocks")
+    host.send("signal off")
+
+
 def screenshots(ctx):
     """The editor at every menu size and at 75 %, at rest and with audio running; at 75, 100 and
     200 % also with the settings menu open in English and in German."""
@@ -1244,6 +1280,7 @@ ALL = {
     "b_box": (b_box, 60),
     "curve_follows": (curve_follows, 60),
     "audio_moves": (audio_moves, 60),
+    "rest_and_resume": (rest_and_resume, 90),
     "screenshots": (screenshots, 150),
     "plate_compare": (plate_compare, 60),
     "keyboard": (keyboard, 150),

@@ -1,0 +1,182 @@
+#include "LiveClock.h"
+
+namespace qv::gui::porzellan
+{
+
+LiveClock::LiveClock (core::WakeSignal* signalToWatch)
+    : signal (signalToWatch)
+{
+#if JUCE_LINUX || JUCE_BSD
+    claimed = signal != nullptr && signal->claim();
+
+    if (claimed)
+    {
+        lastCount = signal->getCount();
+        juce::LinuxEventLoop::registerFdCallback (signal->getHandle(),
+                                                  [this] (int) { onDescriptorReadable(); });
+    }
+#endif
+}
+
+LiveClock::~LiveClock()
+{
+    stopTimer();
+
+#if JUCE_LINUX || JUCE_BSD
+    if (claimed)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (signal->getHandle());
+        signal->release();
+    }
+#endif
+
+    if (watchedProcessor != nullptr)
+    {
+        for (auto* parameter : watchedProcessor->getParameters())
+            parameter->removeListener (this);
+
+        watchedProcessor->getStateManager().undoManager.removeChangeListener (this);
+    }
+
+    if (watchedComponent != nullptr)
+        watchedComponent->removeMouseListener (this);
+}
+
+void LiveClock::addClient (Step step, Restart restart)
+{
+    clients.push_back ({std::move (step), std::move (restart)});
+}
+
+void LiveClock::watchProcessor (core::ProcessorBase& processor)
+{
+    jassert (watchedProcessor == nullptr);
+    watchedProcessor = &processor;
+
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+
+    processor.getStateManager().undoManager.addChangeListener (this);
+}
+
+void LiveClock::watchMouse (juce::Component& component)
+{
+    jassert (watchedComponent == nullptr);
+    watchedComponent = &component;
+    component.addMouseListener (this, true);
+}
+
+void LiveClock::start()
+{
+    sleeping = false;
+    quietFrames = 0;
+
+    if (signal != nullptr)
+        signal->disarm();
+
+    startTimer (frameMs);
+}
+
+void LiveClock::timerCallback()
+{
+    frame (juce::Time::getMillisecondCounterHiRes());
+}
+
+void LiveClock::frame (double nowMs)
+{
+    // Read before stepping: an event that arrives during the steps is seen by the next frame.
+    const auto count = claimed ? signal->getCount() : lastCount;
+    bool moving = false;
+
+    for (auto& client : clients)
+        moving = client.step (nowMs) || moving;
+
+    const bool eventSeen = count != lastCount;
+    lastCount = count;
+
+    if (moving || eventSeen || !claimed)
+    {
+        quietFrames = 0;
+        return;
+    }
+
+    if (++quietFrames >= quietFramesToSleep)
+        sleep();
+}
+
+void LiveClock::sleep()
+{
+    stopTimer();
+    sleeping = true;
+    signal->arm();
+
+    // An event between the last frame and arming did not see the armed flag: look once more.
+    if (signal->getCount() != lastCount)
+        wake();
+}
+
+void LiveClock::wake()
+{
+    if (!sleeping)
+        return;
+
+    sleeping = false;
+    quietFrames = 0;
+    signal->disarm();
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    for (auto& client : clients)
+        if (client.restart)
+            client.restart (now);
+
+    startTimer (frameMs);
+    frame (now);
+}
+
+void LiveClock::onDescriptorReadable()
+{
+    signal->drain();
+    wake();
+}
+
+void LiveClock::parameterValueChanged (int, float)
+{
+    // Any thread, the audio thread included (automation): only the signal is touched.
+    if (claimed)
+        signal->notify();
+}
+
+void LiveClock::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    noteEvent();
+}
+
+void LiveClock::noteEvent()
+{
+    if (claimed)
+        signal->notify();
+
+    wake();
+}
+
+void LiveClock::mouseDown (const juce::MouseEvent&)
+{
+    noteEvent();
+}
+
+void LiveClock::mouseUp (const juce::MouseEvent&)
+{
+    noteEvent();
+}
+
+void LiveClock::mouseDrag (const juce::MouseEvent&)
+{
+    noteEvent();
+}
+
+void LiveClock::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    noteEvent();
+}
+
+} // namespace qv::gui::porzellan
