@@ -172,14 +172,17 @@ void EditorShell::connectChildren()
     {
         presetPanel.setVisible (!presetPanel.isVisible());
         if (presetPanel.isVisible())
+        {
             presetPanel.toFront (false);
+            focusRing.toFront (false); // the ring marks the panel's controls too
+        }
     };
     headerBar.onHelpClicked = [this] { tooltipLayer.setHelpMode (!tooltipLayer.isHelpMode()); };
     headerBar.onScaleChosen = [this] (float scale)
     { setSize ((int) ((float) designWidth * scale), (int) ((float) designHeight * scale)); };
     headerBar.onLanguageChosen = [this] (i18n::Lang lang) { setLanguage (lang); };
     presetPanel.onDismiss = [this] { presetPanel.setVisible (false); };
-    presetPanel.nameEditor.onEscapeKey = [this] { closePresetPanelByKey(); };
+    presetPanel.onNameEscape = [this] { closePresetPanelByKey(); };
 }
 
 void EditorShell::attachToBypass()

@@ -109,6 +109,11 @@ void PresetPanel::showNameEditor()
     nameEditor->setTextToShowWhenEmpty ("Preset-Name...", theme.textDisabled);
     nameEditor->setText (keptName, false);
     nameEditor->onTextChange = [this] { updateSaveButton(); };
+    nameEditor->onEscapeKey = [this]
+    {
+        if (onNameEscape)
+            onNameEscape();
+    };
     addAndMakeVisible (*nameEditor);
     resized();
 }

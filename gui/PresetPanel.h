@@ -41,6 +41,8 @@ public:
 
     /** Called after a preset was chosen from the list. */
     std::function<void()> onDismiss;
+    /** Called when Escape is pressed in the name field. */
+    std::function<void()> onNameEscape;
 
     core::PresetManager& presetManager;
     const Theme theme;

@@ -526,7 +526,8 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
     rig.press (juce::KeyPress::returnKey);
     qv::test::pumpMessages (50);
     ASSERT_TRUE (ed.presetPanel.isVisible());
-    ASSERT_TRUE (rig.focus (ed.presetPanel.nameEditor));
+    ASSERT_NE (ed.presetPanel.nameEditor, nullptr);
+    ASSERT_TRUE (rig.focus (*ed.presetPanel.nameEditor));
     rig.press (juce::KeyPress::escapeKey);
     qv::test::pumpMessages (20);
     EXPECT_FALSE (ed.presetPanel.isVisible());

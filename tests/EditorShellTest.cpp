@@ -357,6 +357,15 @@ TEST_F (EditorShellTest, FontsStayLoadedByTheProcessorAcrossOpenings)
 TEST_F (EditorShellTest, SettingsButtonOpensTheMenuBelowIt)
 {
     auto& shell = open();
+
+    // A menu stays open only while a window of the process has the system's focus, as the host's
+    // window has when a user clicks into it; the test window gets it a little after it opens.
+    for (int i = 0; i < 50 && !juce::Process::isForegroundProcess(); ++i)
+    {
+        shell.grabKeyboardFocus();
+        pumpMessages (20);
+    }
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
     click (centreOf (shell.headerBar.settingsButton));
     pumpMessages (100);
 
