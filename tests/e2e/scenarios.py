@@ -981,18 +981,24 @@ def rest_and_resume(ctx):
     host.send("signal off")
     time.sleep(3.0)
 
+    # A capture of a window that is not painted (black) proves nothing about rest; the plate is
+    # a light mint.
+    def painted(shot):
+        return ctx.shots.mean_colour(shot, (0, 0, g.width, g.height))[1] > 100
+
     # The history takes a few seconds to scroll out; then nothing changes any more.
     previous, still = ctx.shots.window(g.window_id, "rest_0"), None
     for i in range(1, 30):
         time.sleep(0.5)
         shot = ctx.shots.window(g.window_id, "rest_%d" % i)
-        if ctx.shots.differing_pixels(previous, shot, fuzz="0%") == 0:
+        if painted(shot) and ctx.shots.differing_pixels(previous, shot, fuzz="0%") == 0:
             still = shot
             break
         previous = shot
     check(still is not None, "the window did not come to rest after the signal stopped")
     time.sleep(3.0)
     later = ctx.shots.window(g.window_id, "rest_later")
+    check(painted(later), "the window was not painted at rest")
     changed = ctx.shots.differing_pixels(still, later, fuzz="0%")
     log("  at rest: %d pixels changed over 3 s" % changed)
     check(changed == 0, "the window kept changing at rest")
