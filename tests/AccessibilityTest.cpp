@@ -1,4 +1,4 @@
-#include "ShellWindow.h"
+#include "EditorWindowRig.h"
 #include "gui/EditorShell.h"
 #include "gui/FocusRing.h"
 #include "gui/GestureBurst.h"
@@ -33,18 +33,10 @@ juce::String utf8 (const char* text)
 }
 
 /** The compressor's editor as a host opens it, on the desktop, with keys sent through its window. */
-struct AccessRig : qv::test::ShellWindow
+struct AccessRig : qv::test::EditorWindowRig
 {
     AccessRig()
     {
-        qv::test::tolerateXErrors();
-        editor.reset (processor.createEditorIfNeeded());
-        compressorEditor = dynamic_cast<Editor*> (editor.get());
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        qv::test::pumpMessages (30);
-
         // The window gets the system's focus a little later; until then a control's focus would
         // go back to the editor when it arrives.
         for (int i = 0; i < 50 && !editor->hasKeyboardFocus (true); ++i)
@@ -105,8 +97,6 @@ struct AccessRig : qv::test::ShellWindow
                 return *k;
         throw std::runtime_error ("no knob");
     }
-
-    Editor* compressorEditor = nullptr;
 };
 
 /** What the host sees of one parameter: its gestures and how many values it was sent. */

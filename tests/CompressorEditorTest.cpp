@@ -1,4 +1,4 @@
-#include "ShellWindow.h"
+#include "EditorWindowRig.h"
 #include "gui/Knob.h"
 #include "gui/Toggle.h"
 #include "gui/Translations.h"
@@ -22,20 +22,8 @@ namespace i18n = qv::gui::i18n;
 
 namespace
 {
-/** The compressor's editor, opened as the host opens it, in a real desktop window. */
-struct WindowRig : qv::test::ShellWindow
+struct WindowRig : qv::test::EditorWindowRig
 {
-    WindowRig()
-    {
-        qv::test::tolerateXErrors();
-        editor.reset (processor.createEditorIfNeeded());
-        compressorEditor = dynamic_cast<Editor*> (editor.get());
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        qv::test::pumpMessages (30);
-    }
-
     float value (const juce::String& id) { return apvts().getParameter (id)->getValue(); }
     void set (const juce::String& id, float normalised)
     {
@@ -49,8 +37,6 @@ struct WindowRig : qv::test::ShellWindow
         drag (from, {from.translated (0, dy / 4), from.translated (0, dy / 2),
                      from.translated (0, 3 * dy / 4), from.translated (0, dy)});
     }
-
-    Editor* compressorEditor = nullptr;
 };
 
 /** The versions that differ from `version` in exactly one digit (each digit counted up by one), and

@@ -2,6 +2,8 @@
 #include "gui/porzellan/ImageFilters.h"
 #include "gui/porzellan/Plate.h"
 
+#include "NoiseImage.h"
+
 #include <gtest/gtest.h>
 
 using qv::gui::porzellan::ImageFilters;
@@ -10,19 +12,6 @@ using qv::gui::porzellan::PlatePhotos;
 
 namespace
 {
-juce::Image noise (int width, int height, juce::int64 seed)
-{
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random random (seed);
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-
-    for (auto y = 0; y < height; ++y)
-        for (auto x = 0; x < width; ++x)
-            data.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
-
-    return image;
-}
-
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
@@ -52,7 +41,7 @@ juce::Image paintPlate (Plate& plate, juce::Rectangle<int> area, float scale)
 
 TEST (PlatePhotos, PlatesOfTheSamePhotographsShareThemWhileAnyLives)
 {
-    const auto photo0 = noise (120, 90, 1), photo1 = noise (60, 45, 2), other = noise (120, 90, 3);
+    const auto photo0 = qv::test::noiseImage (120, 90, 1), photo1 = qv::test::noiseImage (60, 45, 2), other = qv::test::noiseImage (120, 90, 3);
 
     auto first = PlatePhotos::acquire (photo0, photo1);
     auto second = PlatePhotos::acquire (photo0, photo1);
@@ -78,7 +67,7 @@ TEST (PlatePhotos, PlatesOfTheSamePhotographsShareThemWhileAnyLives)
 
 TEST (PlatePhotos, ASecondPlateDrawsExactlyWhatAFreshOneDraws)
 {
-    const auto photo0 = noise (200, 160, 5), photo1 = noise (200, 160, 6);
+    const auto photo0 = qv::test::noiseImage (200, 160, 5), photo1 = qv::test::noiseImage (200, 160, 6);
     const juce::Rectangle<int> area (0, 0, 100, 80);
 
     // The first plate is lit elsewhere and has drawn at this size already; the second has a box lit

@@ -2,6 +2,8 @@
 #include "gui/porzellan/FrontData.h"
 #include "gui/porzellan/ImageFilters.h"
 
+#include "NoiseImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,19 +14,6 @@ using qv::gui::porzellan::Plate;
 
 namespace
 {
-juce::Image noise (int width, int height, juce::int64 seed)
-{
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random random (seed);
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-
-    for (auto y = 0; y < height; ++y)
-        for (auto x = 0; x < width; ++x)
-            data.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
-
-    return image;
-}
-
 /** Largest difference of any colour channel inside the rectangle (the whole image when empty). */
 int maxDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
 {
@@ -140,7 +129,7 @@ TEST (ImageFilters, EqualSizesGiveADeltaAndAnExactCopy)
     for (size_t k = 0; k < taps.weights.size(); ++k)
         EXPECT_NEAR (taps.weights[k], taps.first + (int) k == 5 ? 1.0f : 0.0f, 1.0e-6f);
 
-    const auto image = noise (37, 23, 1);
+    const auto image = qv::test::noiseImage (37, 23, 1);
     EXPECT_EQ (maxDifference (ImageFilters::resample (image, 37, 23), image), 0);
 }
 
@@ -164,7 +153,7 @@ TEST (ImageFilters, ResamplingKeepsAFlatColourAtEverySize)
 
 TEST (ImageFilters, AnAreaResampledAloneMatchesTheFullResample)
 {
-    const auto source = noise (200, 150, 2);
+    const auto source = qv::test::noiseImage (200, 150, 2);
 
     for (const auto size :
          {juce::Point<int> (160, 120), juce::Point<int> (400, 300), juce::Point<int> (93, 211)})
@@ -234,7 +223,7 @@ TEST (Plate, StateBoxPixelRectanglesRoundHalvesToEven)
         {{39.0f, 19.0f, 10.0f, 10.0f}, {78, 38, 2, 2}}, // ends at the plate's edge
     };
 
-    Plate plate (noise (80, 40, 3), noise (80, 40, 4), {40.0f, 20.0f});
+    Plate plate (qv::test::noiseImage (80, 40, 3), qv::test::noiseImage (80, 40, 4), {40.0f, 20.0f});
 
     for (const auto& c : cases)
     {
@@ -244,7 +233,7 @@ TEST (Plate, StateBoxPixelRectanglesRoundHalvesToEven)
 
     EXPECT_EQ (plate.getStateBoxes().size(), 1u);
 
-    Plate noDesign (noise (100, 50, 3), noise (100, 50, 4), {0.0f, 20.0f});
+    Plate noDesign (qv::test::noiseImage (100, 50, 3), qv::test::noiseImage (100, 50, 4), {0.0f, 20.0f});
     noDesign.setStateBox ("box", {1, 1, 5, 5});
     EXPECT_TRUE (noDesign.findStateBox ("box")->pixels.isEmpty());
     EXPECT_EQ (noDesign.findStateBox ("other"), nullptr);
@@ -252,7 +241,7 @@ TEST (Plate, StateBoxPixelRectanglesRoundHalvesToEven)
 
 TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
 {
-    const auto plate0 = noise (200, 160, 5), plate1 = noise (200, 160, 6);
+    const auto plate0 = qv::test::noiseImage (200, 160, 5), plate1 = qv::test::noiseImage (200, 160, 6);
     SimulatedPlate p (plate0, plate1, {100.0f, 80.0f});
     p.plate.setStateBox ("lamp", {20.0f, 20.0f, 30.0f, 20.0f});
     p.plate.setStateBox ("other", {70.0f, 50.0f, 10.0f, 10.0f});
@@ -295,7 +284,7 @@ TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
 
 TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)
 {
-    SimulatedPlate p (noise (200, 160, 7), noise (200, 160, 8), {100.0f, 80.0f});
+    SimulatedPlate p (qv::test::noiseImage (200, 160, 7), qv::test::noiseImage (200, 160, 8), {100.0f, 80.0f});
     const juce::Rectangle<int> area (0, 0, 100, 80);
 
     const auto paintAt = [&] (float zoom)
@@ -317,7 +306,7 @@ TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)
 
 TEST (Plate, LiveResizeStretchesAndBuildsTheExactImageLater)
 {
-    SimulatedPlate p (noise (200, 160, 9), noise (200, 160, 10), {100.0f, 80.0f});
+    SimulatedPlate p (qv::test::noiseImage (200, 160, 9), qv::test::noiseImage (200, 160, 10), {100.0f, 80.0f});
     int repaints = 0;
     p.plate.onRepaint = [&repaints] { ++repaints; };
 
@@ -377,7 +366,7 @@ TEST (Plate, MissingPhotographsFallBackToAFlatFill)
     EXPECT_EQ (flat.getPixelAt (149, 119), juce::Colour (Plate::fallbackColour));
 
     // Without plate1 the boxes are never applied.
-    const auto plate0 = noise (200, 160, 11);
+    const auto plate0 = qv::test::noiseImage (200, 160, 11);
     Plate half (plate0, {}, {100.0f, 80.0f});
     half.setStateBox ("lamp", {10, 10, 10, 10});
     half.findStateBox ("lamp")->on = true;
@@ -385,7 +374,7 @@ TEST (Plate, MissingPhotographsFallBackToAFlatFill)
     EXPECT_FALSE (half.findStateBox ("lamp")->applied);
 
     // A plate1 of another size is resampled to plate0's.
-    const auto small1 = noise (100, 80, 12);
+    const auto small1 = qv::test::noiseImage (100, 80, 12);
     Plate mixed (plate0, small1, {100.0f, 80.0f});
     mixed.setStateBox ("lamp", {10, 10, 10, 10});
     mixed.findStateBox ("lamp")->on = true;

@@ -406,6 +406,20 @@ Front::Data::WindowSpec windowOrEmpty (Front::Data& data, const juce::String& id
     const auto* found = data.window (id);
     return found != nullptr ? *found : Front::Data::WindowSpec{};
 }
+
+/** Steps a moving view on the frame clock: it says whether it still moves, and when the clock
+    wakes from rest the view restarts its own clock so the pause does not count as elapsed time. */
+template <typename View>
+void stepOnClock (LiveClock& clock, View& view)
+{
+    clock.addClient (
+        [&view] (double now)
+        {
+            view.tick (now);
+            return view.isMoving();
+        },
+        [&view] (double now) { view.restartClock (now); });
+}
 } // namespace
 
 CurveView& Front::addCurveWindow (const juce::String& windowId, std::function<float (float)> curve,
@@ -428,13 +442,7 @@ GainReductionView& Front::addGainReductionWindow (const juce::String& windowId, 
 {
     const auto spec = windowOrEmpty (data, windowId);
     auto& view = placeWindow (std::make_unique<GainReductionView> (data, spec, slots));
-    clock.addClient (
-        [&view] (double now)
-        {
-            view.tick (now);
-            return view.isMoving();
-        },
-        [&view] (double now) { view.restartClock (now); });
+    stepOnClock (clock, view);
     return view;
 }
 
@@ -443,13 +451,7 @@ LevelMetersView& Front::addMetersWindow (const juce::String& windowId, core::Lev
 {
     const auto spec = windowOrEmpty (data, windowId);
     auto& view = placeWindow (std::make_unique<LevelMetersView> (data, spec, input, output));
-    clock.addClient (
-        [&view] (double now)
-        {
-            view.tick (now);
-            return view.isMoving();
-        },
-        [&view] (double now) { view.restartClock (now); });
+    stepOnClock (clock, view);
     return view;
 }
 

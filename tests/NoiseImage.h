@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace qv::test
+{
+/** An opaque image of random colours, the same for the same seed: a photograph stand-in in which
+    every resampling or caching mistake shows. */
+inline juce::Image noiseImage (int width, int height, juce::int64 seed)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random random (seed);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (auto y = 0; y < height; ++y)
+        for (auto x = 0; x < width; ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
+
+    return image;
+}
+} // namespace qv::test
