@@ -2,7 +2,7 @@
 #include "gui/porzellan/ImageFilters.h"
 #include "gui/porzellan/Plate.h"
 
-#include "NoiseImage.h"
+#include "PlateImages.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +28,12 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-juce::Image paintPlate (Plate& plate, juce::Rectangle<int> area, float scale)
-{
-    juce::Image out (juce::Image::RGB, juce::roundToInt ((float) area.getWidth() * scale),
-                     juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
-    juce::Graphics g (out);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    plate.paint (g, area);
-    return out;
-}
 } // namespace
 
 TEST (PlatePhotos, PlatesOfTheSamePhotographsShareThemWhileAnyLives)
 {
-    const auto photo0 = qv::test::noiseImage (120, 90, 1), photo1 = qv::test::noiseImage (60, 45, 2), other = qv::test::noiseImage (120, 90, 3);
+    const auto photo0 = qv::test::noiseImage (120, 90, 1), photo1 = qv::test::noiseImage (60, 45, 2),
+               other = qv::test::noiseImage (120, 90, 3);
 
     auto first = PlatePhotos::acquire (photo0, photo1);
     auto second = PlatePhotos::acquire (photo0, photo1);
@@ -88,8 +80,8 @@ TEST (PlatePhotos, ASecondPlateDrawsExactlyWhatAFreshOneDraws)
     for (const auto zoom : {1.5f, 0.75f})
     {
         SCOPED_TRACE (zoom);
-        paintPlate (first, area, zoom);
-        const auto drawn = paintPlate (second, area, zoom);
+        qv::test::paintPlate (first, area, zoom);
+        const auto drawn = qv::test::paintPlate (second, area, zoom);
         EXPECT_TRUE (samePixels (
             drawn, ImageFilters::resample (second.getComposite(), drawn.getWidth(), drawn.getHeight())));
     }

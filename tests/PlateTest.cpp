@@ -2,7 +2,7 @@
 #include "gui/porzellan/FrontData.h"
 #include "gui/porzellan/ImageFilters.h"
 
-#include "NoiseImage.h"
+#include "PlateImages.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +48,6 @@ int maxDifferenceOutside (const juce::Image& a, const juce::Image& b, juce::Rect
     copyA.clear (hole);
     copyB.clear (hole);
     return maxDifference (copyA, copyB);
-}
-
-juce::Image paintPlate (Plate& plate, juce::Rectangle<int> area, float scale)
-{
-    juce::Image out (juce::Image::RGB, juce::roundToInt ((float) area.getWidth() * scale),
-                     juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
-    juce::Graphics g (out);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    plate.paint (g, area);
-    return out;
 }
 
 juce::Image withBox (const juce::Image& plate0, const juce::Image& plate1, juce::Rectangle<int> box)
@@ -256,13 +246,13 @@ TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
     {
         SCOPED_TRACE (zoom);
         p.now += 1000;
-        EXPECT_EQ (maxDifference (paintPlate (p.plate, area, zoom),
+        EXPECT_EQ (maxDifference (qv::test::paintPlate (p.plate, area, zoom),
                                   ImageFilters::resample (plate0, juce::roundToInt (100 * zoom),
                                                           juce::roundToInt (80 * zoom))),
                    0);
 
         p.plate.findStateBox ("lamp")->on = true;
-        const auto on = paintPlate (p.plate, area, zoom);
+        const auto on = qv::test::paintPlate (p.plate, area, zoom);
         EXPECT_EQ (maxDifference (p.plate.getComposite(), plate1, box), 0);
         EXPECT_EQ (maxDifferenceOutside (p.plate.getComposite(), plate0, box), 0);
         EXPECT_EQ (maxDifference (on, ImageFilters::resample (lit, on.getWidth(), on.getHeight())), 0);
@@ -274,7 +264,7 @@ TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
         }
 
         p.plate.findStateBox ("lamp")->on = false;
-        EXPECT_EQ (maxDifference (paintPlate (p.plate, area, zoom),
+        EXPECT_EQ (maxDifference (qv::test::paintPlate (p.plate, area, zoom),
                                   ImageFilters::resample (plate0, juce::roundToInt (100 * zoom),
                                                           juce::roundToInt (80 * zoom))),
                    0);
@@ -284,13 +274,14 @@ TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
 
 TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)
 {
-    SimulatedPlate p (qv::test::noiseImage (200, 160, 7), qv::test::noiseImage (200, 160, 8), {100.0f, 80.0f});
+    SimulatedPlate p (qv::test::noiseImage (200, 160, 7), qv::test::noiseImage (200, 160, 8),
+                      {100.0f, 80.0f});
     const juce::Rectangle<int> area (0, 0, 100, 80);
 
     const auto paintAt = [&] (float zoom)
     {
         p.now += 1000;
-        paintPlate (p.plate, area, zoom);
+        qv::test::paintPlate (p.plate, area, zoom);
     };
 
     paintAt (1.0f);
@@ -306,18 +297,19 @@ TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)
 
 TEST (Plate, LiveResizeStretchesAndBuildsTheExactImageLater)
 {
-    SimulatedPlate p (qv::test::noiseImage (200, 160, 9), qv::test::noiseImage (200, 160, 10), {100.0f, 80.0f});
+    SimulatedPlate p (qv::test::noiseImage (200, 160, 9), qv::test::noiseImage (200, 160, 10),
+                      {100.0f, 80.0f});
     int repaints = 0;
     p.plate.onRepaint = [&repaints] { ++repaints; };
 
-    paintPlate (p.plate, {0, 0, 100, 80}, 1.0f); // first paint: built at once
+    qv::test::paintPlate (p.plate, {0, 0, 100, 80}, 1.0f); // first paint: built at once
     EXPECT_TRUE (p.plate.getCachedImage (100, 80).isValid());
     EXPECT_FALSE (p.plate.isTimerRunning());
 
     p.now += 100;
-    paintPlate (p.plate, {0, 0, 110, 88}, 1.0f);
+    qv::test::paintPlate (p.plate, {0, 0, 110, 88}, 1.0f);
     p.now += 100;
-    paintPlate (p.plate, {0, 0, 120, 96}, 1.0f); // last size change
+    qv::test::paintPlate (p.plate, {0, 0, 120, 96}, 1.0f); // last size change
     EXPECT_FALSE (p.plate.getCachedImage (120, 96).isValid());
     EXPECT_EQ (p.plate.getPendingSize(), juce::Point<int> (120, 96));
     EXPECT_TRUE (p.plate.isTimerRunning());
@@ -344,14 +336,15 @@ TEST (Plate, LiveResizeStretchesAndBuildsTheExactImageLater)
     }
 
     EXPECT_EQ (p.plate.getPendingSize().x, 0);
-    EXPECT_EQ (maxDifference (paintPlate (p.plate, {0, 0, 120, 96}, 1.0f), p.plate.getCachedImage (120, 96)),
+    EXPECT_EQ (maxDifference (qv::test::paintPlate (p.plate, {0, 0, 120, 96}, 1.0f),
+                              p.plate.getCachedImage (120, 96)),
                0);
 
     // A settled size that is not cached yet is built at once.
     p.now += 1000;
-    paintPlate (p.plate, {0, 0, 130, 104}, 1.0f);
+    qv::test::paintPlate (p.plate, {0, 0, 130, 104}, 1.0f);
     p.now += 1000;
-    paintPlate (p.plate, {0, 0, 130, 104}, 2.0f);
+    qv::test::paintPlate (p.plate, {0, 0, 130, 104}, 2.0f);
     EXPECT_TRUE (p.plate.getCachedImage (260, 208).isValid());
 }
 
@@ -361,7 +354,7 @@ TEST (Plate, MissingPhotographsFallBackToAFlatFill)
     none.setStateBox ("lamp", {10, 10, 10, 10});
     EXPECT_TRUE (none.findStateBox ("lamp")->pixels.isEmpty());
     none.findStateBox ("lamp")->on = true;
-    const auto flat = paintPlate (none, {0, 0, 100, 80}, 1.5f);
+    const auto flat = qv::test::paintPlate (none, {0, 0, 100, 80}, 1.5f);
     EXPECT_EQ (flat.getPixelAt (0, 0), juce::Colour (Plate::fallbackColour));
     EXPECT_EQ (flat.getPixelAt (149, 119), juce::Colour (Plate::fallbackColour));
 
@@ -370,7 +363,7 @@ TEST (Plate, MissingPhotographsFallBackToAFlatFill)
     Plate half (plate0, {}, {100.0f, 80.0f});
     half.setStateBox ("lamp", {10, 10, 10, 10});
     half.findStateBox ("lamp")->on = true;
-    EXPECT_EQ (maxDifference (paintPlate (half, {0, 0, 100, 80}, 2.0f), plate0), 0);
+    EXPECT_EQ (maxDifference (qv::test::paintPlate (half, {0, 0, 100, 80}, 2.0f), plate0), 0);
     EXPECT_FALSE (half.findStateBox ("lamp")->applied);
 
     // A plate1 of another size is resampled to plate0's.
@@ -378,7 +371,7 @@ TEST (Plate, MissingPhotographsFallBackToAFlatFill)
     Plate mixed (plate0, small1, {100.0f, 80.0f});
     mixed.setStateBox ("lamp", {10, 10, 10, 10});
     mixed.findStateBox ("lamp")->on = true;
-    paintPlate (mixed, {0, 0, 100, 80}, 1.0f);
+    qv::test::paintPlate (mixed, {0, 0, 100, 80}, 1.0f);
     const juce::Rectangle<int> box (20, 20, 20, 20);
     EXPECT_EQ (maxDifference (mixed.getComposite(), ImageFilters::resample (small1, 200, 160), box), 0);
 }
@@ -415,7 +408,7 @@ TEST (Plate, EmbeddedPhotographsAndStateBoxes)
     for (const auto* lit : {"a", "power", "autoMakeup"})
         plate.findStateBox (lit)->on = true;
 
-    const auto image = paintPlate (plate, {0, 0, 640, 496}, 1.0f);
+    const auto image = qv::test::paintPlate (plate, {0, 0, 640, 496}, 1.0f);
     EXPECT_EQ (maxDifference (plate.getComposite(), data.plate1, {1072, 32, 56, 56}), 0);
     EXPECT_EQ (maxDifference (plate.getComposite(), data.plate0, {1128, 32, 56, 56}), 0);
 

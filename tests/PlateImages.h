@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/porzellan/Plate.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace qv::test
@@ -17,5 +19,16 @@ inline juce::Image noiseImage (int width, int height, juce::int64 seed)
             data.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xFF000000u));
 
     return image;
+}
+
+/** What a plate paints of a design-unit area at a scale, on an opaque image. */
+inline juce::Image paintPlate (gui::porzellan::Plate& plate, juce::Rectangle<int> area, float scale)
+{
+    juce::Image out (juce::Image::RGB, juce::roundToInt ((float) area.getWidth() * scale),
+                     juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (out);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    plate.paint (g, area);
+    return out;
 }
 } // namespace qv::test
