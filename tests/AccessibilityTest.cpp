@@ -39,7 +39,7 @@ struct AccessRig : qv::test::EditorWindowRig
     {
         // The window gets the system's focus a little later; until then a control's focus would
         // go back to the editor when it arrives.
-        for (int i = 0; i < 50 && !editor->hasKeyboardFocus (true); ++i)
+        for (int i = 0; i < 250 && !editor->hasKeyboardFocus (true); ++i)
         {
             editor->grabKeyboardFocus();
             qv::test::pumpMessages (20);
@@ -82,7 +82,7 @@ struct AccessRig : qv::test::EditorWindowRig
     /** Gives a control the keyboard focus, once the window has it (the system may take a moment). */
     bool focus (juce::Component& c)
     {
-        for (int i = 0; i < 50 && !c.hasKeyboardFocus (false); ++i)
+        for (int i = 0; i < 250 && !c.hasKeyboardFocus (false); ++i)
         {
             c.grabKeyboardFocus();
             qv::test::pumpMessages (20);
@@ -388,6 +388,7 @@ TEST (Accessibility, KeysOnAKnobStepAsOneGestureAndOneUndoStepPerBurst)
     {
         rig.setPlain ("threshold", c.from);
         qv::test::pumpMessages (qv::gui::GestureBurst::gapMs + 100);
+        ASSERT_TRUE (rig.focus (knob)) << c.key; // a late system focus may have moved it
         rig.press (c.code, c.mods);
         EXPECT_NEAR (rig.plain ("threshold"), c.expected, 1e-3f) << c.key;
     }

@@ -300,7 +300,19 @@ TEST (CompressorEditor, FooterShowsTheProjectVersionAtEverySize)
 
         const auto snapshot = [&]
         { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); };
-        const auto painted = snapshot();
+
+        // The exact plate for a new size follows the first paint; a slow build (sanitizers) may
+        // still be on the quick one. Wait until two paints in a row agree.
+        auto painted = snapshot();
+        for (int i = 0; i < 50; ++i)
+        {
+            qv::test::pumpMessages (100);
+            auto again = snapshot();
+            const bool settled = differingPixels (painted, again, 0) == 0;
+            painted = again;
+            if (settled)
+                break;
+        }
         auto* installed = bar.bylineSkin;
         bar.setBylineSkin (nullptr);
         const auto bare = snapshot();

@@ -61,7 +61,7 @@ sanitized_build() {
         -DQV_SANITIZE="$sanitizers" -DQV_BUILD_BENCHMARKS=OFF "$@"
 }
 
-# The sanitizer trees build the unit tests and fuzzers only; the artwork check runs in the release stage.
+# The sanitizer trees build the unit tests and fuzzers only; the artwork checks run in the release stage.
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers"
 sanitized_build build-asan address,undefined -DQV_FUZZ=ON
 cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_seeds qv_fuzz_state qv_fuzz_preset qv_fuzz_layout \
@@ -69,10 +69,10 @@ cmake --build build-asan -j "$jobs" --target qv_tests qv_fuzz_seeds qv_fuzz_stat
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    headless ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E "^plate_check"
+    headless ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E "^plate_"
 
 stage "ThreadSanitizer: unit tests and the concurrency stress test"
 sanitized_build build-tsan thread
 cmake --build build-tsan -j "$jobs" --target qv_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
-    headless ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -E "^plate_check"
+    headless ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -E "^plate_"
