@@ -301,22 +301,21 @@ TEST (CompressorEditor, FooterShowsTheProjectVersionAtEverySize)
         const auto snapshot = [&]
         { return rig.editor->createComponentSnapshot (rig.editor->getLocalBounds()); };
 
-        // The exact plate for a new size follows the first paint; a slow build (sanitizers) may
-        // still be on the quick one. Wait until two paints in a row agree.
-        auto painted = snapshot();
+        // The exact plate for a new size follows the first paint and may arrive at any moment
+        // (later on a loaded machine). It changes once, so a footer snapshot that agrees with one
+        // taken after the bare one saw the same plate as the bare one.
+        auto* installed = bar.bylineSkin;
+        juce::Image painted, bare;
         for (int i = 0; i < 50; ++i)
         {
-            qv::test::pumpMessages (100);
-            auto again = snapshot();
-            const bool settled = differingPixels (painted, again, 0) == 0;
-            painted = again;
-            if (settled)
+            painted = snapshot();
+            bar.setBylineSkin (nullptr);
+            bare = snapshot();
+            bar.setBylineSkin (installed);
+            if (differingPixels (painted, snapshot(), 0) == 0)
                 break;
+            qv::test::pumpMessages (100);
         }
-        auto* installed = bar.bylineSkin;
-        bar.setBylineSkin (nullptr);
-        const auto bare = snapshot();
-        bar.setBylineSkin (installed);
 
         // The bare plate with the footer line of a version, drawn where and as the editor draws it.
         const auto footerFor = [&] (const juce::String& version)
