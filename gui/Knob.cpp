@@ -307,21 +307,7 @@ bool Knob::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto target = ParameterKeys::targetFor (key, *parameter);
-    if (!target.has_value())
-        return false;
-
-    if (target->kind == ParameterKeys::Kind::reset)
-    {
-        slider.endWheelBurst();
-        GestureBurst::setAsOneStep (*stateManager, *parameter, target->value);
-    }
-    else
-    {
-        slider.getBurst().setValue (target->value);
-    }
-
-    return true;
+    return ParameterKeys::apply (key, *parameter, *stateManager, slider.getBurst());
 }
 
 void Knob::focusLost (FocusChangeType)

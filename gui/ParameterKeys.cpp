@@ -1,5 +1,7 @@
 #include "ParameterKeys.h"
 
+#include "GestureBurst.h"
+
 #include <cmath>
 
 namespace qv::gui
@@ -78,6 +80,25 @@ std::optional<ParameterKeys::Target> ParameterKeys::targetFor (const juce::KeyPr
     const auto next = onGrid + (up ? step : -step);
     const auto snapped = range.interval > 0.0f ? range.snapToLegalValue (next) : next;
     return Target{clamp (snapped), Kind::step};
+}
+
+bool ParameterKeys::apply (const juce::KeyPress& key, juce::RangedAudioParameter& p,
+                           core::StateManager& stateManager, GestureBurst& burst)
+{
+    const auto target = targetFor (key, p);
+    if (!target.has_value())
+        return false;
+
+    if (target->kind == Kind::reset)
+    {
+        burst.end();
+        GestureBurst::setAsOneStep (stateManager, p, target->value);
+    }
+    else
+    {
+        burst.setValue (target->value);
+    }
+    return true;
 }
 
 } // namespace qv::gui

@@ -5,8 +5,14 @@
 
 #include <optional>
 
+namespace qv::core
+{
+class StateManager;
+}
+
 namespace qv::gui
 {
+class GestureBurst;
 
 /** What the keyboard does to a parameter's control.
 
@@ -29,6 +35,12 @@ struct ParameterKeys
 
     /** The plain value a key press sets, or nothing when the key is not one of these. */
     static std::optional<Target> targetFor (const juce::KeyPress& key, const juce::RangedAudioParameter& p);
+
+    /** Carries out a step or reset key on the parameter: a step joins the control's burst (one
+        gesture and one undo step for the whole burst), a reset ends the burst and is a change of
+        its own. False when the key is neither. */
+    static bool apply (const juce::KeyPress& key, juce::RangedAudioParameter& p,
+                       core::StateManager& stateManager, GestureBurst& burst);
 
     /** One digit of the value as the parameter shows it now: 0.1 for "-18.0 dB", 1 for "150 ms".
         Never finer than the range's own interval. */

@@ -369,21 +369,7 @@ bool ValueChip::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto target = ParameterKeys::targetFor (key, *parameter);
-    if (!target.has_value())
-        return false;
-
-    if (target->kind == ParameterKeys::Kind::reset)
-    {
-        keyBurst.end();
-        GestureBurst::setAsOneStep (*stateManager, *parameter, target->value);
-    }
-    else
-    {
-        keyBurst.setValue (target->value);
-    }
-
-    return true;
+    return ParameterKeys::apply (key, *parameter, *stateManager, keyBurst);
 }
 
 void ValueChip::focusLost (FocusChangeType)
