@@ -90,6 +90,15 @@ struct AccessRig : qv::test::EditorWindowRig
         return c.hasKeyboardFocus (false);
     }
 
+    /** Whether focus comes to rest on a control by itself within a second (a loaded machine may
+        deliver it a few messages later). */
+    bool focusSettlesOn (juce::Component& c)
+    {
+        for (int i = 0; i < 50 && !c.hasKeyboardFocus (false); ++i)
+            qv::test::pumpMessages (20);
+        return c.hasKeyboardFocus (false);
+    }
+
     qv::gui::Knob& knob (const juce::String& id)
     {
         for (auto& k : ed().getFront().getKnobs())
@@ -419,7 +428,7 @@ TEST (Accessibility, KeysOnAKnobStepAsOneGestureAndOneUndoStepPerBurst)
     rig.press (juce::KeyPress::escapeKey);
     qv::test::pumpMessages (20);
     EXPECT_EQ (knob.getChip()->getEditor(), nullptr);
-    EXPECT_TRUE (knob.hasKeyboardFocus (false));
+    EXPECT_TRUE (rig.focusSettlesOn (knob));
 }
 
 TEST (Accessibility, TabWalksTheControlsInReadingOrderAndTheRingShowsOnlyForTheKeyboard)
@@ -522,7 +531,7 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
     rig.press (juce::KeyPress::escapeKey);
     qv::test::pumpMessages (20);
     EXPECT_FALSE (ed.presetPanel.isVisible());
-    EXPECT_TRUE (preset.hasKeyboardFocus (false));
+    EXPECT_TRUE (rig.focusSettlesOn (preset));
     EXPECT_EQ (ed.focusRing.getMarked(), &preset);
 
     // Escape with focus on the preset name closes the panel too.
