@@ -1,55 +1,25 @@
 #include "WakeSignal.h"
 
-#if defined(__linux__)
-#include <sys/eventfd.h>
-#include <unistd.h>
-#endif
-
 namespace qv::core
 {
 
-WakeSignal::WakeSignal()
+bool WakeSignal::claim (std::function<void()> onWake)
 {
-#if defined(__linux__)
-    handle = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-#endif
+    if (claimed || !doorbell.listen (std::move (onWake)))
+        return false;
+
+    claimed = true;
+    return true;
 }
 
-WakeSignal::~WakeSignal()
-{
-#if defined(__linux__)
-    if (handle >= 0)
-        close (handle);
-#endif
-}
-
-bool WakeSignal::claim() noexcept
-{
-    bool expected = false;
-    return handle >= 0 && claimed.compare_exchange_strong (expected, true);
-}
-
-void WakeSignal::release() noexcept
+void WakeSignal::release()
 {
     armed.store (false);
-    claimed.store (false);
-}
 
-void WakeSignal::post() noexcept
-{
-#if defined(__linux__)
-    // Non-blocking: a counter that is already readable (or full) needs nothing more.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write (handle, &one, sizeof (one));
-#endif
-}
+    if (claimed)
+        doorbell.stopListening();
 
-void WakeSignal::drain() noexcept
-{
-#if defined(__linux__)
-    std::uint64_t value = 0;
-    [[maybe_unused]] const auto got = read (handle, &value, sizeof (value));
-#endif
+    claimed = false;
 }
 
 } // namespace qv::core

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/WakeDoorbell.h"
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace qv::core
 {
@@ -12,17 +15,16 @@ namespace qv::core
     Every notify() counts one event. A reader that has seen everything it needs goes to sleep by
     arming the signal and then checking the count once more (an event that came in between is not
     lost: either the reader sees the new count or the notifier sees the armed flag). The first
-    notify() after arming disarms the signal and makes the reader's event descriptor readable with
-    one non-blocking write; later notifies cost one atomic increment and one load. The reader waits
-    on the descriptor in its event loop and drains it when woken.
+    notify() after arming disarms the signal and rings the platform's doorbell once (one
+    non-blocking system call); later notifies cost one atomic increment and one load. The doorbell
+    calls the reader back on the message thread.
 
-    Only one reader can claim the signal at a time. Where the platform has no event descriptor the
-    handle is -1 and claim() fails: the reader then never sleeps. */
+    Only one reader can claim the signal at a time. Where the platform has no doorbell claim()
+    fails: the reader then never sleeps. */
 class WakeSignal
 {
 public:
-    WakeSignal();
-    ~WakeSignal();
+    WakeSignal() = default;
 
     /** Any thread, real-time safe: counts an event and wakes an armed reader. */
     void notify() noexcept
@@ -30,38 +32,33 @@ public:
         count.fetch_add (1);
 
         if (armed.load() && armed.exchange (false))
-            post();
+            doorbell.ring();
     }
 
     /** The number of events so far (wraps). */
     std::uint32_t getCount() const noexcept { return count.load(); }
 
-    /** Makes this caller the signal's only reader; false when another reader holds it or the
-        platform has no event descriptor. */
-    bool claim() noexcept;
-    void release() noexcept;
+    /** Message thread: makes this caller the signal's only reader, woken through onWake on the
+        message thread after an armed notify() (a wake-up may also come when nothing is new); false
+        when another reader holds it or the platform has no doorbell. */
+    bool claim (std::function<void()> onWake);
 
-    /** Reader: the next notify() wakes the descriptor. */
+    /** Message thread: the reader is gone; onWake is not called after this returns. */
+    void release();
+
+    /** Reader: the next notify() wakes the reader. */
     void arm() noexcept { armed.store (true); }
 
-    /** Reader: no longer asleep; a notify() in between may still have left the descriptor readable. */
+    /** Reader: no longer asleep; a notify() in between may still bring one more wake-up. */
     void disarm() noexcept { armed.store (false); }
 
     bool isArmed() const noexcept { return armed.load(); }
 
-    /** The descriptor that becomes readable on a wake-up, or -1. */
-    int getHandle() const noexcept { return handle; }
-
-    /** Reader: empties the descriptor after it became readable. */
-    void drain() noexcept;
-
 private:
-    void post() noexcept;
-
     std::atomic<std::uint32_t> count{0};
     std::atomic<bool> armed{false};
-    std::atomic<bool> claimed{false};
-    int handle = -1;
+    bool claimed = false;
+    platform::WakeDoorbell doorbell;
 
     WakeSignal (const WakeSignal&) = delete;
     WakeSignal& operator= (const WakeSignal&) = delete;

@@ -19,18 +19,6 @@ using qv::plugins::qvcompressor::Processor;
 
 namespace
 {
-/** Whether the editor's clock can sleep here: it needs the platform's event descriptor to be woken
-    from the audio thread. Elsewhere (Windows) it runs its frames all the time, as before. */
-bool clockCanSleep()
-{
-    qv::core::WakeSignal signal;
-    return signal.getHandle() >= 0;
-}
-
-#define QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP()                                                      \
-    if (!clockCanSleep())                                                                          \
-    GTEST_SKIP() << "no wake-up descriptor on this platform: the clock never sleeps"
-
 /** A clock over its own signal with one client that stays in motion for a number of frames and
     counts its steps and restarts; frames are stepped by hand on a simulated time. */
 struct ClockRig
@@ -79,7 +67,6 @@ struct ClockRig
 
 TEST (LiveClock, SleepsAfterQuietFramesAndNotWhileMovingOrFed)
 {
-    QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP();
     {
         ClockRig rig;
         EXPECT_TRUE (rig.clock.isRunning());
@@ -120,7 +107,6 @@ TEST (LiveClock, SleepsAfterQuietFramesAndNotWhileMovingOrFed)
 
 TEST (LiveClock, ABlockFromAnotherThreadWakesItWithAFrameAtOnce)
 {
-    QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP();
     ClockRig rig;
     ASSERT_EQ (rig.framesUntilSleep(), 15);
     const auto stepsAsleep = rig.steps;
@@ -142,7 +128,6 @@ TEST (LiveClock, ABlockFromAnotherThreadWakesItWithAFrameAtOnce)
 
 TEST (LiveClock, OnlyOneClockSleepsOnASignal)
 {
-    QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP();
     ClockRig rig;
     LiveClock second (&rig.signal);
     second.start();
@@ -219,7 +204,6 @@ struct EditorRig
 
 TEST (LiveClock, EditorRestsAfterTheSignalStopsAndResumesWithTheNextBlock)
 {
-    QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP();
     EditorRig rig;
     auto* threshold = rig.processor.getStateManager().apvts.getParameter ("threshold");
     threshold->setValueNotifyingHost (threshold->convertTo0to1 (-30.0f));
@@ -254,7 +238,6 @@ TEST (LiveClock, EditorRestsAfterTheSignalStopsAndResumesWithTheNextBlock)
 
 TEST (LiveClock, EditorWakesOnParameterChangesFromAnyThread)
 {
-    QV_SKIP_UNLESS_THE_CLOCK_CAN_SLEEP();
     EditorRig rig;
     ASSERT_GT (rig.framesUntilSleep(), 0);
 

@@ -6,29 +6,18 @@ namespace qv::gui::porzellan
 LiveClock::LiveClock (core::WakeSignal* signalToWatch)
     : signal (signalToWatch)
 {
-#if JUCE_LINUX || JUCE_BSD
-    claimed = signal != nullptr && signal->claim();
+    claimed = signal != nullptr && signal->claim ([this] { wake(); });
 
     if (claimed)
-    {
         lastCount = signal->getCount();
-        juce::LinuxEventLoop::registerFdCallback (signal->getHandle(),
-                                                  [this] (int) { onDescriptorReadable(); });
-    }
-#endif
 }
 
 LiveClock::~LiveClock()
 {
     stopTimer();
 
-#if JUCE_LINUX || JUCE_BSD
     if (claimed)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (signal->getHandle());
         signal->release();
-    }
-#endif
 
     if (watchedProcessor != nullptr)
     {
@@ -131,12 +120,6 @@ void LiveClock::wake()
 
     startTimer (frameMs);
     frame (now);
-}
-
-void LiveClock::onDescriptorReadable()
-{
-    signal->drain();
-    wake();
 }
 
 void LiveClock::parameterValueChanged (int, float)

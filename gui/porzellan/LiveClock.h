@@ -21,11 +21,11 @@ namespace qv::gui::porzellan
     audio block, the clock itself after every parameter change (from any thread), undo step and
     mouse click or wheel turn in the watched component.
 
-    A sleeping clock arms the signal and waits on its descriptor in the message loop; the first
-    event makes it readable, and the clock steps a frame at once and restarts its timer. The audio
-    thread's part is one atomic increment and load per block, and one non-blocking write for the
-    block that ends a rest. Where the signal cannot be claimed (another clock holds it, or the
-    platform has no descriptor) the clock never sleeps. */
+    A sleeping clock arms the signal; the first event rings the signal's doorbell, which calls the
+    clock back on the message thread, and the clock steps a frame at once and restarts its timer.
+    The audio thread's part is one atomic increment and load per block, and one non-blocking system
+    call for the block that ends a rest. Where the signal cannot be claimed (another clock holds it,
+    or the platform has no doorbell) the clock never sleeps. */
 class LiveClock : private juce::Timer,
                   private juce::AudioProcessorParameter::Listener,
                   private juce::ChangeListener,
@@ -84,7 +84,6 @@ private:
     /** A message-thread event: counted, and a sleeping clock wakes. */
     void noteEvent();
     void sleep();
-    void onDescriptorReadable();
 
     core::WakeSignal* const signal;
     bool claimed = false;
