@@ -244,3 +244,50 @@ TEST (GainReductionView, HistoryLengthAndRangeComeFromTheLayout)
     EXPECT_FLOAT_EQ (normal.view.frac (-24.0f), 1.0f);
     EXPECT_FLOAT_EQ (normal.view.frac (-40.0f), 1.0f);
 }
+
+TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
+{
+    // A reduction that swings between -2 and -6 dB after one -8 dB hit, then silence until the
+    // history has scrolled out; every tick's changed pixels must lie in the areas it asked to
+    // repaint. The history fills from the top of its plot, so while the reduction swings the areas
+    // are well under half the window. Upside down (0 dB at the bottom), the fill reaches further.
+    for (const auto& windowJson :
+         {juce::String(), juce::String (R"({"id":"gr","box":[278,66,676,306],"plot":[312,84,632,272],
+                                           "y_range_db":[-24.0,0.0],"line":{"w":2.5},"bar":[648,84,656,272]})")})
+    {
+        SCOPED_TRACE (windowJson.isEmpty() ? "embedded layout" : "reversed range");
+        GrFixture f (windowJson);
+        auto& areas = viewtest::recordRepaints (f.view);
+        auto image = viewtest::render (f.view);
+        int changed = 0, swingArea = 0, swingRepaints = 0;
+
+        for (int tick = 0; tick < 240; ++tick)
+        {
+            if (tick == 5)
+                f.publish (-8.0f);
+            else if (tick < 80)
+                f.publish (-4.0f - 2.0f * std::sin (0.3f * (float) tick));
+
+            areas.clear();
+            const bool repainted = f.tick();
+            const auto next = viewtest::render (f.view);
+            ASSERT_EQ (viewtest::changedPixels (image, next, &areas), 0)
+                << "tick " << tick << ": changed pixels left unrepainted";
+
+            changed += viewtest::changedPixels (image, next);
+            if (tick >= 30 && tick < 80)
+            {
+                for (const auto& area : areas)
+                    swingArea += area.getWidth() * area.getHeight();
+                swingRepaints += repainted ? 1 : 0;
+            }
+            image = next;
+        }
+
+        EXPECT_GT (changed, 5000) << "the scenario moves the history and the bar";
+        EXPECT_EQ (f.view.getHistory(), std::vector<float> ((size_t) f.view.getNumPoints(), 0.0f));
+        EXPECT_GT (swingRepaints, 40);
+        if (windowJson.isEmpty())
+            EXPECT_LT (swingArea, swingRepaints * f.view.getWidth() * f.view.getHeight() / 2);
+    }
+}

@@ -296,3 +296,45 @@ TEST (LevelMetersView, RangeAndFallbacksComeFromTheLayout)
     EXPECT_TRUE (viewtest::looksLike (viewtest::pixel (image, clip.getCentreX(), clip.getCentreY()),
                                       juce::Colour (clipArgb), 255));
 }
+
+TEST (LevelMetersView, RepaintsOnlyThePixelsThatChange)
+{
+    // A signal that rises, holds, clips, stops and falls out, with the peak hold lines falling last
+    // and a click putting the clip mark out;
+    // every tick's changed pixels must lie in the areas it asked to repaint, and those areas stay a
+    // small part of the bars.
+    MetersFixture f;
+    auto& areas = viewtest::recordRepaints (f.view);
+    auto image = viewtest::render (f.view);
+    int changed = 0, repaintedArea = 0, repaints = 0;
+
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        if (tick < 60)
+        {
+            const auto db = -50.0f + 0.8f * (float) juce::jmin (tick, 50); // the input rises to -10 dB
+            MetersFixture::publish (f.feed.input, linear (db + 3.0f), linear (db));
+            MetersFixture::publish (f.feed.output, linear (-2.0f), linear (-6.0f - (float) (tick % 4)));
+        }
+        if (tick == 30)
+            f.feed.output.clipped.store (true);
+
+        areas.clear();
+        if (tick == 120)
+            viewtest::click (f.view); // puts the clip mark out
+        const bool repainted = f.tick();
+        const auto next = viewtest::render (f.view);
+        const auto outside = viewtest::changedPixels (image, next, &areas);
+        ASSERT_EQ (outside, 0) << "tick " << tick << ": changed pixels left unrepainted";
+
+        changed += viewtest::changedPixels (image, next);
+        for (const auto& area : areas)
+            repaintedArea += area.getWidth() * area.getHeight();
+        repaints += repainted ? 1 : 0;
+        image = next;
+    }
+
+    EXPECT_GT (changed, 2000) << "the scenario moves the bars";
+    EXPECT_TRUE (viewtest::isTransparent (image)) << "and lets them fall out";
+    EXPECT_LT (repaintedArea, repaints * f.view.getWidth() * f.view.getHeight() / 6);
+}

@@ -57,6 +57,51 @@ inline juce::Image render (juce::Component& view)
     return image;
 }
 
+/** Installs a recorder of the areas the component asks to repaint from now on (every repaint of a
+    visible component passes its cached image, which the recorder stands in for) and returns them. */
+inline juce::RectangleList<int>& recordRepaints (juce::Component& component)
+{
+    struct Recorder : juce::CachedComponentImage
+    {
+        explicit Recorder (juce::Component& c)
+            : owner (c)
+        {
+        }
+
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+    };
+
+    component.setVisible (true);
+    auto* recorder = new Recorder (component);
+    component.setCachedComponentImage (recorder);
+    return recorder->areas;
+}
+
+/** How many pixels differ between two images of the same size; outside the areas only, when given. */
+inline int changedPixels (const juce::Image& before, const juce::Image& after,
+                          const juce::RectangleList<int>* outside = nullptr)
+{
+    int changed = 0;
+
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y) &&
+                (outside == nullptr || !outside->containsPoint ({x, y})))
+                ++changed;
+
+    return changed;
+}
+
 inline juce::Colour pixel (const juce::Image& image, float x, float y)
 {
     return image.getPixelAt ((int) std::floor (x), (int) std::floor (y));

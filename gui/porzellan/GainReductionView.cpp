@@ -102,17 +102,72 @@ bool GainReductionView::tick (double nowMs)
 
     const auto m = slots != nullptr ? sanitised (slots[1].load()) : 0.0f;
 
-    const bool needed = std::abs (display - lastPaintedDisplay) > repaintStep ||
-                        std::abs (m - lastPaintedMax) > repaintStep ||
-                        (pushed && idleTicks <= (int) history.size());
+    const auto shown = historyExtent();
+    pendingHistory.include (shown.low, shown.high);
+    pendingBar.include (display, display);
 
-    if (!needed)
+    const bool barChanged = std::abs (display - lastPaintedDisplay) > repaintStep;
+    const bool maxChanged = std::abs (m - lastPaintedMax) > repaintStep;
+    const bool historyChanged = pushed && idleTicks <= (int) history.size();
+
+    if (!(barChanged || maxChanged || historyChanged))
         return false;
 
     lastPaintedDisplay = display;
     lastPaintedMax = m;
-    repaint();
+    repaintChanges (historyChanged, maxChanged);
     return true;
+}
+
+void GainReductionView::Extent::include (float lowest, float highest) noexcept
+{
+    low = juce::jmin (low, lowest);
+    high = juce::jmax (high, highest);
+}
+
+GainReductionView::Extent GainReductionView::historyExtent() const noexcept
+{
+    Extent extent{history.front(), history.front()};
+
+    for (auto v : history)
+        extent.include (v, v);
+
+    return extent;
+}
+
+void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
+{
+    if (maxChanged)
+    {
+        repaint();
+    }
+    else
+    {
+        // Margins of two pixels cover the line's width beyond its points and a value that moved by
+        // less than the repaint step since the request.
+        const auto margin = lineWidth + 2.0f;
+
+        if (historyChanged)
+        {
+            const auto plot = plotRect();
+            const auto lowest = plot.getY() + plot.getHeight() * reach (pendingHistory);
+            repaint (juce::Rectangle<float>::leftTopRightBottom (plot.getX() - margin, plot.getY() - margin,
+                                                                 plot.getRight() + margin, lowest + margin)
+                         .getSmallestIntegerContainer());
+        }
+
+        // The bar follows every move since the last request, however small, as a whole repaint would.
+        const auto bar = toLocal (barDesign);
+        const bool barMoved = pendingBar.low < pendingBar.high;
+
+        if (barMoved && bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
+            repaint (bar.withHeight (reach (pendingBar) * bar.getHeight())
+                         .expanded (2.0f)
+                         .getSmallestIntegerContainer());
+    }
+
+    pendingHistory = historyExtent();
+    pendingBar = {display, display};
 }
 
 void GainReductionView::mouseDown (const juce::MouseEvent&)

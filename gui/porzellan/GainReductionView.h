@@ -16,7 +16,10 @@ namespace qv::gui::porzellan
     negative), shows a deeper reading at once and recovers from it at a fixed rate, and samples the
     shown value into the history at a fixed rate whatever the clock's jitter. Slot 1 holds the
     deepest reduction until a click resets it. Once the whole visible history is flat at 0 the view
-    stops repainting. */
+    stops repainting.
+
+    The history is filled from the top of the plot down to its line, so a step repaints only the
+    plot's rows down to the lowest point of the line, and the bar only down to its longest. */
 class GainReductionView : public WindowView
 {
 public:
@@ -54,12 +57,35 @@ public:
     float frac (float db) const;
 
 private:
+    /** The lowest and highest values (dB) something showed since the last repaint request. */
+    struct Extent
+    {
+        float low = 0.0f, high = 0.0f;
+
+        void include (float lowest, float highest) noexcept;
+    };
+
+    /** The lowest and highest values in the history (dB). */
+    Extent historyExtent() const noexcept;
+
+    /** How far down from the top of the plot (0) to its bottom (1) an extent of values reaches. */
+    float reach (const Extent& extent) const { return juce::jmax (frac (extent.low), frac (extent.high)); }
+
+    /** Asks to repaint the parts that can have changed since the last request: the rows of the
+        plot down to the lowest point the line reached, the bar down to its longest when it moved,
+        or everything when the "max" readout changed. */
+    void repaintChanges (bool historyChanged, bool maxChanged);
+
     std::atomic<float>* const slots;
 
     std::vector<float> history;
     int writeIndex = 0;
     float display = 0.0f;
     float lastPaintedDisplay = 0.0f, lastPaintedMax = 0.0f;
+
+    // The history and bar values since the last repaint request (what a paint in between may have
+    // shown): a repaint must reach as far down as these did.
+    Extent pendingHistory, pendingBar;
     float accumulator = 0.0f;
     float sampleInterval = 0.02f;
     float releaseRate = 40.0f;

@@ -60,6 +60,12 @@ LevelMetersView::LevelMetersView (FrontData& layout, const FrontData::WindowSpec
         takeDb (channel.tap->rms);
     }
 
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        shown[i].rms.reset (channels[i].rmsDb);
+        shown[i].hold.reset (channels[i].holdDb);
+    }
+
     lastTick = juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -144,6 +150,10 @@ bool LevelMetersView::tick (double nowMs)
 
         const bool clipped = channel.tap->clipped.load (std::memory_order_relaxed);
 
+        auto& seen = shown[(size_t) (&channel - channels.data())];
+        seen.rms.include (newRms);
+        seen.hold.include (channel.holdDb);
+
         needed = needed || std::abs (newPeak - channel.peakDb) > repaintStep ||
                  std::abs (newRms - channel.rmsDb) > repaintStep || clipped != channel.clipShown ||
                  holdBefore - channel.holdDb > repaintStep;
@@ -154,9 +164,63 @@ bool LevelMetersView::tick (double nowMs)
     }
 
     if (needed)
-        repaint();
+        for (int i = 0; i < (int) channels.size(); ++i)
+            repaintMoves (i);
 
     return needed;
+}
+
+void LevelMetersView::Extent::include (float db) noexcept
+{
+    low = juce::jmin (low, db);
+    high = juce::jmax (high, db);
+}
+
+juce::Rectangle<float> LevelMetersView::barRows (int index, const Extent& extent, float marginAbove,
+                                                 float marginBelow) const
+{
+    const auto b = barRect (index);
+    const auto yHigh = b.getBottom() - norm (extent.high) * b.getHeight();
+    const auto yLow = b.getBottom() - norm (extent.low) * b.getHeight();
+    return juce::Rectangle<float>::leftTopRightBottom (
+        b.getX() - 1.0f, juce::jmin (yHigh, yLow) - marginAbove, b.getRight() + 1.0f,
+        juce::jmax (yHigh, yLow) + marginBelow);
+}
+
+void LevelMetersView::repaintMoves (int index)
+{
+    auto& channel = channels[(size_t) index];
+    auto& seen = shown[(size_t) index];
+    const auto b = barRect (index);
+
+    if (b.getWidth() > 0.0f && b.getHeight() > 0.0f)
+    {
+        if (seen.rms.moved())
+        {
+            // The bar's top edge and its rounded corners; a bar shorter than two radii also rounds
+            // its bottom corners by its height, so then it changes down to the bottom.
+            const auto radius = juce::jmin (b.getWidth() * 0.5f, styles[(size_t) index].radius * scale);
+            auto rows = barRows (index, seen.rms, 1.0f, radius + 1.0f);
+
+            if (norm (seen.rms.low) * b.getHeight() < 2.0f * radius + 1.0f)
+                rows = rows.withBottom (b.getBottom() + 1.0f);
+
+            repaint (rows.getSmallestIntegerContainer());
+        }
+
+        if (hasHold && seen.hold.moved())
+        {
+            const auto halfLine = holdWidth * scale * 0.5f + 1.0f;
+            repaint (barRows (index, seen.hold, halfLine, halfLine).getSmallestIntegerContainer());
+        }
+
+        if (seen.clip != channel.clipShown)
+            repaint (clipRect (index).expanded (1.0f).getSmallestIntegerContainer());
+    }
+
+    seen.rms.reset (channel.rmsDb);
+    seen.hold.reset (channel.holdDb);
+    seen.clip = channel.clipShown;
 }
 
 juce::Rectangle<float> LevelMetersView::barRect (int index) const
@@ -247,6 +311,10 @@ void LevelMetersView::mouseDown (const juce::MouseEvent&)
         channel.tap->clipped.store (false, std::memory_order_relaxed);
         channel.holdDb = floorDb();
     }
+
+    // The whole view is repainted: later moves count from here.
+    for (size_t i = 0; i < channels.size(); ++i)
+        shown[i].hold.reset (channels[i].holdDb);
 
     repaint();
 }

@@ -15,7 +15,8 @@ namespace qv::gui::porzellan
     the recent peak, holds it for 1.5 s and then falls; a clip mark lights when a sample exceeded full
     scale and stays lit until the view is clicked. Positions, sizes, colours and the dB range come from
     the layout. Each step (the owner's frame clock runs one every 33 ms) takes the readings from the two LevelTaps and repaints only when a level
-    moved by more than 0.05 dB or a clip mark changed. */
+    moved by more than 0.05 dB or a clip mark changed, and then only the rows of a bar between where
+    its top or hold line was and where it is, and a clip mark that went on or out. */
 class LevelMetersView : public WindowView
 {
 public:
@@ -73,11 +74,37 @@ private:
         float radius = 5.0f;                 // design pixels
     };
 
+    /** The levels (dB) a bar edge or line took since the last repaint the view asked for. */
+    struct Extent
+    {
+        float low = 0.0f, high = 0.0f;
+
+        void reset (float db) noexcept { low = high = db; }
+        void include (float db) noexcept;
+        bool moved() const noexcept { return high > low; }
+    };
+
+    /** What a channel showed since its last repaint request: only those pixels may have to change. */
+    struct Shown
+    {
+        Extent rms, hold;
+        bool clip = false;
+    };
+
     /** Takes the largest linear value of the first tapChannels slots and clears them; in dB, never
         below the floor. */
     float takeDb (std::atomic<float>* values) const;
 
+    /** Asks to repaint only the parts of a channel's bar that its moves since the last request can
+        have changed, and starts the next extents from where the channel is now. */
+    void repaintMoves (int index);
+
+    /** The rows of a bar between two levels (dB), widened by margin pixels above and below. */
+    juce::Rectangle<float> barRows (int index, const Extent& extent, float marginAbove,
+                                    float marginBelow) const;
+
     std::array<Channel, 2> channels;
+    std::array<Shown, 2> shown;
     std::array<Style, 2> styles;
     const int tapChannels = 2;
     double lastTick = 0.0;
