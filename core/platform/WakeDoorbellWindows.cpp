@@ -13,22 +13,40 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace qv::core::platform
 {
 
-/** An auto-reset event. While someone listens, a waiter thread sleeps on it and hands every wake-up
-    to the message thread through an async update (which coalesces wake-ups the message thread has
-    not answered yet). The ringing thread only sets the event. */
-struct WakeDoorbell::Native : private juce::AsyncUpdater
+/** Hands a wake-up to the message thread; wake-ups it has not answered yet are answered once. */
+struct MessageThreadAnswer : private juce::AsyncUpdater
+{
+    explicit MessageThreadAnswer (std::function<void()> callback)
+        : onRing (std::move (callback))
+    {
+    }
+
+    ~MessageThreadAnswer() override { cancelPendingUpdate(); }
+
+    void post() { triggerAsyncUpdate(); }
+
+private:
+    void handleAsyncUpdate() override { onRing(); }
+
+    const std::function<void()> onRing;
+};
+
+/** An auto-reset event. While someone listens, a waiter thread sleeps on it and posts every wake-up
+    to the message thread. The ringing thread only sets the event. */
+struct WakeDoorbell::Native
 {
     Native()
         : event (CreateEventW (nullptr, FALSE, FALSE, nullptr))
     {
     }
 
-    ~Native() override
+    ~Native()
     {
         stop();
 
@@ -36,9 +54,9 @@ struct WakeDoorbell::Native : private juce::AsyncUpdater
             CloseHandle (event);
     }
 
-    void start (std::function<void()> callback)
+    void start (std::function<void()> onRing)
     {
-        onRing = std::move (callback);
+        answer = std::make_unique<MessageThreadAnswer> (std::move (onRing));
         stopping.store (false);
         ResetEvent (event); // a ring while nobody listened is old news
         waiter = std::thread ([this] { waitForRings(); });
@@ -54,8 +72,7 @@ struct WakeDoorbell::Native : private juce::AsyncUpdater
         waiter.join();
 
         // The message thread runs this, so no answer is under way; one still queued is dropped.
-        cancelPendingUpdate();
-        onRing = nullptr;
+        answer.reset();
     }
 
     void waitForRings()
@@ -67,18 +84,12 @@ struct WakeDoorbell::Native : private juce::AsyncUpdater
             if (stopping.load())
                 return;
 
-            triggerAsyncUpdate();
+            answer->post();
         }
     }
 
-    void handleAsyncUpdate() override
-    {
-        if (onRing)
-            onRing();
-    }
-
     const HANDLE event;
-    std::function<void()> onRing;
+    std::unique_ptr<MessageThreadAnswer> answer;
     std::atomic<bool> stopping{false};
     std::thread waiter;
 };
