@@ -19,6 +19,8 @@
 namespace qv::core::platform
 {
 
+namespace
+{
 /** Hands a wake-up to the message thread; wake-ups it has not answered yet are answered once. */
 struct MessageThreadAnswer : private juce::AsyncUpdater
 {
@@ -36,6 +38,7 @@ private:
 
     const std::function<void()> onRing;
 };
+} // namespace
 
 /** An auto-reset event. While someone listens, a waiter thread sleeps on it and posts every wake-up
     to the message thread. The ringing thread only sets the event. */
