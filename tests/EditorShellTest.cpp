@@ -54,11 +54,15 @@ struct EditorShellTest : ::testing::Test, qv::test::ShellWindow
 
 TEST_F (EditorShellTest, OpensAtBaseSizeInEnglishAndWritesTheScaleSoonAfter)
 {
+    const auto openedFrom = juce::Time::getMillisecondCounter();
     auto& shell = open();
 
     EXPECT_EQ (windowSize(), juce::Rectangle<int> (640, 496));
     EXPECT_EQ (shell.getLanguage(), Lang::english);
-    EXPECT_FALSE (scaleFile().exists());
+    // Not written at once; a loaded machine (or a slow first window under Wine) may take longer
+    // than the delay just to show the window, and then the file is rightly there already.
+    if (juce::Time::getMillisecondCounter() - openedFrom < 500)
+        EXPECT_FALSE (scaleFile().exists());
 
     pumpMessages (EditorShell::scaleSaveDelayMs + 250);
     EXPECT_EQ (scaleFile().loadFileAsString(), "1.0000");
