@@ -44,9 +44,9 @@ juce::String BottomBar::bylineText (float availableWidth) const
 
 void BottomBar::resized()
 {
-    if (useSkinLayout)
+    if (skin.bypassArea.has_value())
     {
-        bypassToggle->setBounds (skinRect);
+        bypassToggle->setBounds (*skin.bypassArea);
         return;
     }
 
@@ -60,18 +60,28 @@ void BottomBar::resized()
         deltaToggle->setBounds (bypassToggle->getRight() + 8, y, 28, 28);
 }
 
-void BottomBar::setBylineSkin (BylineSkin* skin)
+void BottomBar::setSkin (Skin newSkin)
 {
-    bylineSkin = skin;
+    skin = std::move (newSkin);
+
+    const auto skinned = skin.bypassArea.has_value();
+    if (bypassToggle->isSkinned() != skinned)
+        bypassToggle->setSkinned (skinned);
+
+    // The skinned bar has a place for the bypass switch only.
+    if (deltaToggle != nullptr)
+        deltaToggle->setVisible (!skinned);
+
+    resized();
     repaint();
 }
 
 void BottomBar::paint (juce::Graphics& g)
 {
-    if (useSkinLayout)
+    if (skin.bypassArea.has_value())
     {
-        if (bylineSkin != nullptr)
-            bylineSkin->drawByline (g);
+        if (skin.byline != nullptr)
+            skin.byline->drawByline (g);
 
         return;
     }

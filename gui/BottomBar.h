@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace qv::gui
 {
@@ -15,8 +16,9 @@ namespace qv::gui
 /** The strip along the foot of the editor: the bypass switch, a delta switch beside it when the
     product has a "delta" parameter, and the maker's byline with the version.
 
-    A skin may take over: it supplies the bypass switch's rectangle (skinRect, useSkinLayout), sets
-    the switch to skinned and the bar then paints nothing but what its BylineSkin draws. */
+    A skin may take over (setSkin): it supplies the bypass switch's rectangle, the switch takes its
+    skinned look, the delta switch hides and the bar then paints nothing but what its BylineSkin
+    draws. */
 class BottomBar : public juce::Component
 {
 public:
@@ -30,6 +32,19 @@ public:
         virtual void drawByline (juce::Graphics& g) = 0;
     };
 
+    /** How a skin dresses the bar. The default value is the bar's own look. */
+    struct Skin
+    {
+        /** Where the bypass switch goes. Set, the skin's picture shows the switch (it draws
+            nothing and takes clicks inside its circle), the delta switch hides and the bar paints
+            only the byline; empty, the bar lays itself out and paints its own look. */
+        std::optional<juce::Rectangle<int>> bypassArea;
+
+        /** Draws the byline while the bar is skinned; null: nothing. The bar does not own it; it
+            must stay alive while it is installed. */
+        BylineSkin* byline = nullptr;
+    };
+
     BottomBar (core::ProcessorBase& processor, const Theme& theme);
     ~BottomBar() override;
 
@@ -40,23 +55,28 @@ public:
     /** Where the unskinned bar's text starts. */
     int textStartX() const noexcept;
 
-    /** Installs the skin that draws the byline while the bar is skinned, or with null none. */
-    void setBylineSkin (BylineSkin* skin);
+    /** Dresses the bar in a skin (or with a default Skin returns it to its own look), then lays it
+        out and repaints it. */
+    void setSkin (Skin newSkin);
+    const Skin& getSkin() const noexcept { return skin; }
+
+    RoundToggle& getBypassSwitch() noexcept { return *bypassToggle; }
+
+    /** Null when the product has no "delta" parameter. */
+    RoundToggle* getDeltaSwitch() noexcept { return deltaToggle.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
+private:
     core::ProcessorBase& processor;
     const Theme theme;
     GrainTexture grain;
     std::unique_ptr<RoundToggle> bypassToggle;
     std::unique_ptr<RoundToggle> deltaToggle;
-    bool useSkinLayout = false;
-    juce::Rectangle<int> skinRect;
-    BylineSkin* bylineSkin = nullptr;
+    Skin skin;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomBar)
 };
 

@@ -85,10 +85,10 @@ EditorShell::EditorShell (core::ProcessorBase& processorToUse, Theme themeToUse,
     : juce::AudioProcessorEditor (processorToUse)
     , processor (processorToUse)
     , theme (std::move (themeToUse))
-    , typefaces (acquireTypefaceCache())
-    , lookAndFeel (theme)
     , designWidth (juce::jmax (1, width))
     , designHeight (juce::jmax (1, height))
+    , typefaces (acquireTypefaceCache())
+    , lookAndFeel (theme)
     , headerBar (processor, theme)
     , bottomBar (processor, theme)
     , presetPanel (processor.getPresetManager(), theme)
@@ -232,9 +232,9 @@ void EditorShell::resized()
 
 void EditorShell::paint (juce::Graphics& g)
 {
-    if (face != nullptr)
+    if (skin.face != nullptr)
     {
-        face->paint (g, getLocalBounds());
+        skin.face->paint (g, getLocalBounds());
         return;
     }
 
@@ -243,9 +243,22 @@ void EditorShell::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void EditorShell::setFace (Face* newFace)
+void EditorShell::setSkin (Skin newSkin)
 {
-    face = newFace;
+    skin = std::move (newSkin);
+
+    scrim.colour = skin.scrimColour;
+    scrim.repaint();
+
+    if (corner != nullptr)
+    {
+        corner->drawGrip = skin.drawGrip;
+        corner->repaint();
+    }
+
+    focusRing.colour = skin.focusRingColour.value_or (ownFocusRingColour);
+    focusRing.repaint();
+
     layOutScrim();
     repaint();
 }
@@ -254,7 +267,7 @@ void EditorShell::layOutScrim()
 {
     // With a face the whole plate dims, the panel above it stays bright; without one only the
     // body dims, so the bypass switch in the bottom bar stays bright.
-    if (face != nullptr)
+    if (skin.face != nullptr)
     {
         scrim.setBounds (0, 0, designWidth, designHeight);
         scrim.toBehind (&presetPanel);
@@ -397,7 +410,7 @@ void EditorShell::closePresetPanelByKey()
 {
     presetPanel.setVisible (false);
     focusRing.keyboardUsed();
-    headerBar.presetButton.grabKeyboardFocus();
+    headerBar.getPresetButton().grabKeyboardFocus();
     focusRing.keyboardUsed();
 }
 

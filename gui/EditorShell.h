@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv::gui
 {
@@ -30,7 +31,8 @@ namespace qv::gui
     controls while the plug-in is bypassed, routes hover events to the tooltip layer, opens and closes
     the preset panel, beats the watchdog's user-interface heartbeat and logs its opening and closing.
 
-    A skin may take over the whole background by installing a Face.
+    A skin dresses the shell through one value (setSkin): a Face painted over the whole background,
+    the scrim's colour, the grip and the focus ring's ink.
 
     The editor is the keyboard focus container of its controls: Tab and Shift+Tab move through them
     in reading order (explicit focus orders, then top to bottom and left to right), wrapping round;
@@ -57,35 +59,22 @@ public:
         virtual void paint (juce::Graphics& g, juce::Rectangle<int> area) = 0;
     };
 
-    /** Dims what lies under it while the plug-in is bypassed; never takes a click. */
-    class Scrim : public juce::Component
+    /** How a skin dresses the shell. The default value is the shell's own look. */
+    struct Skin
     {
-    public:
-        explicit Scrim (const Theme* theme);
-        ~Scrim() override;
-        void paint (juce::Graphics& g) override;
-        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+        /** Painted instead of the shell's background; null: the theme's. With a face the scrim dims
+            the whole canvas, without one only the body. The shell does not own it; it must stay
+            alive while it is installed. */
+        Face* face = nullptr;
 
-        const Theme* theme;
+        /** The bypass scrim's colour; fully transparent means the theme's translucent background. */
+        juce::Colour scrimColour{0x00000000};
 
-        /** Set by a skin; fully transparent means the theme's translucent background. */
-        juce::Colour colour{0x00000000};
-    };
-
-    /** The resize grip in the window's bottom-right corner. */
-    class Corner : public juce::ResizableCornerComponent
-    {
-    public:
-        Corner (juce::Component* shell, juce::ComponentBoundsConstrainer* boundsConstrainer,
-                const Theme* theme);
-        ~Corner() override;
-        void paint (juce::Graphics& g) override;
-        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-
-        const Theme* theme;
-
-        /** Cleared by a skin that draws its own grip; the corner still resizes. */
+        /** False when the face shows a grip of its own: the corner still resizes but draws nothing. */
         bool drawGrip = true;
+
+        /** The focus ring's ink; empty: the ring's own. */
+        std::optional<juce::Colour> focusRingColour;
     };
 
     /** Tells the freeze watchdog every 500 ms that the message thread is alive. */
@@ -109,9 +98,10 @@ public:
     EditorShell (core::ProcessorBase& processor, Theme theme, int designWidth, int designHeight);
     ~EditorShell() override;
 
-    /** Installs (or with null removes) the skin's background; re-lays the scrim and repaints. */
-    void setFace (Face* newFace);
-    Face* getFace() const noexcept { return face; }
+    /** Dresses the shell in a skin (or with a default Skin returns it to its own look): lays out
+        the scrim and repaints. */
+    void setSkin (Skin newSkin);
+    const Skin& getSkin() const noexcept { return skin; }
 
     /** Switches the interface language and remembers it in the language file. */
     void setLanguage (i18n::Lang lang);
@@ -138,31 +128,63 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The parts of the canvas. */
+    HeaderBar& getHeaderBar() noexcept { return headerBar; }
+    BottomBar& getBottomBar() noexcept { return bottomBar; }
+    juce::Component& getBody() noexcept { return body; }
+    const juce::Component& getBody() const noexcept { return body; }
+    PresetPanel& getPresetPanel() noexcept { return presetPanel; }
+    TooltipLayer& getTooltipLayer() noexcept { return tooltipLayer; }
+    FocusRing& getFocusRing() noexcept { return focusRing; }
+    juce::Component& getScrim() noexcept { return scrim; }
+    juce::Component& getCorner() noexcept { return *corner; }
+
     core::ProcessorBase& processor;
     const Theme theme;
-
-private:
-    std::shared_ptr<TypefaceCache> typefaces;
-    LookAndFeel lookAndFeel;
-
-public:
     const int designWidth;
     const int designHeight;
     const int headerHeight = 56;
-
-private:
-    GrainTexture grain;
-
-public:
     const int footerHeight = 44;
 
 private:
+    /** Dims what lies under it while the plug-in is bypassed; never takes a click. */
+    class Scrim : public juce::Component
+    {
+    public:
+        explicit Scrim (const Theme* theme);
+        ~Scrim() override;
+        void paint (juce::Graphics& g) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+        const Theme* theme;
+
+        /** Fully transparent means the theme's translucent background. */
+        juce::Colour colour{0x00000000};
+    };
+
+    /** The resize grip in the window's bottom-right corner. */
+    class Corner : public juce::ResizableCornerComponent
+    {
+    public:
+        Corner (juce::Component* shell, juce::ComponentBoundsConstrainer* boundsConstrainer,
+                const Theme* theme);
+        ~Corner() override;
+        void paint (juce::Graphics& g) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+        const Theme* theme;
+
+        /** Cleared for a skin that draws its own grip; the corner still resizes. */
+        bool drawGrip = true;
+    };
+
+    std::shared_ptr<TypefaceCache> typefaces;
+    LookAndFeel lookAndFeel;
+    GrainTexture grain;
     bool layoutInProgress = false;
     UiBeatTimer uiBeatTimer;
     DebounceTimer scaleSaveTimer;
     Layer content;
-
-public:
     Layer body;
     Scrim scrim{&theme};
     HeaderBar headerBar;
@@ -170,14 +192,9 @@ public:
     PresetPanel presetPanel;
     TooltipLayer tooltipLayer;
     FocusRing focusRing;
-
-private:
-    Face* face = nullptr;
-
-public:
+    const juce::Colour ownFocusRingColour{focusRing.colour};
+    Skin skin;
     std::unique_ptr<Corner> corner;
-
-private:
     std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
     i18n::Lang language = i18n::Lang::english;
 

@@ -26,7 +26,7 @@ GenericEditor::GenericEditor (core::ProcessorBase& processorToUse)
         {
             auto toggle = std::make_unique<Toggle> (state, id, name, juce::String());
             toggle->setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth() - 20, 110), 28));
-            body.addAndMakeVisible (*toggle);
+            getBody().addAndMakeVisible (*toggle);
             toggles.push_back (std::move (toggle));
         }
         else
@@ -34,7 +34,7 @@ GenericEditor::GenericEditor (core::ProcessorBase& processorToUse)
             auto knob =
                 std::make_unique<Knob> (state, id, name, theme, false, juce::String(), Knob::Size::regular);
             knob->setBounds (area.withSizeKeepingCentre (juce::jmin (area.getWidth() - 20, 100), 110));
-            body.addAndMakeVisible (*knob);
+            getBody().addAndMakeVisible (*knob);
             knobs.push_back (std::move (knob));
         }
     }
@@ -50,8 +50,8 @@ GenericEditor::~GenericEditor()
 juce::Rectangle<int> GenericEditor::cell (int index, int count) const
 {
     const auto rows = juce::jmax (1, (count + columns - 1) / columns);
-    const auto cellWidth = body.getWidth() / columns;
-    const auto cellHeight = body.getHeight() / rows;
+    const auto cellWidth = getBody().getWidth() / columns;
+    const auto cellHeight = getBody().getHeight() / rows;
     return {(index % columns) * cellWidth, (index / columns) * cellHeight, cellWidth, cellHeight};
 }
 

@@ -172,7 +172,7 @@ void HeaderBar::PresetLookAndFeel::drawButtonBackground (juce::Graphics& g, juce
                                                          const juce::Colour& backgroundColour,
                                                          bool isHighlighted, bool isDown)
 {
-    auto* skin = bar.presetSkin;
+    auto* skin = bar.skin.presetPainter;
     if (skin == nullptr)
     {
         LookAndFeel::drawButtonBackground (g, button, backgroundColour, isHighlighted, isDown);
@@ -191,7 +191,7 @@ void HeaderBar::PresetLookAndFeel::drawButtonBackground (juce::Graphics& g, juce
 void HeaderBar::PresetLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                                    bool isHighlighted, bool isDown)
 {
-    auto* skin = bar.presetSkin;
+    auto* skin = bar.skin.presetPainter;
     if (skin == nullptr)
     {
         LookAndFeel::drawButtonText (g, button, isHighlighted, isDown);
@@ -340,14 +340,29 @@ void HeaderBar::chooseSlot (int slot)
     refresh();
 }
 
-void HeaderBar::setPresetSkin (PresetSkin* skin)
+void HeaderBar::setSkin (Skin newSkin)
 {
-    presetSkin = skin;
-    if (skin != nullptr && presetLookAndFeel == nullptr)
+    skin = std::move (newSkin);
+
+    // Buttons the picture shows keep working but draw nothing.
+    const auto pictured = skin.buttonsInPicture;
+    if (pictured && abLookAndFeel == nullptr)
+        abLookAndFeel = std::make_unique<InvisibleButtonLookAndFeel> (theme);
+
+    for (auto* button : {&aButton, &bButton})
+        button->setLookAndFeel (pictured ? abLookAndFeel.get() : nullptr);
+
+    for (auto* icon : {&undoButton, &redoButton, &helpButton, &settingsButton})
+        icon->hidden = pictured;
+
+    const auto painted = skin.presetPainter != nullptr;
+    if (painted && presetLookAndFeel == nullptr)
         presetLookAndFeel = std::make_unique<PresetLookAndFeel> (theme, *this);
 
     for (auto* button : {&prevButton, &nextButton, &presetButton})
-        button->setLookAndFeel (skin != nullptr ? presetLookAndFeel.get() : nullptr);
+        button->setLookAndFeel (painted ? presetLookAndFeel.get() : nullptr);
+
+    resized();
     repaint();
 }
 
@@ -375,18 +390,18 @@ juce::String HeaderBar::productTitle() const
 
 void HeaderBar::resized()
 {
-    if (useSkinLayout)
-        layOutSkinned();
+    if (skin.buttonAreas.has_value())
+        layOutSkinned (*skin.buttonAreas);
     else
         layOutUnskinned();
 }
 
-void HeaderBar::layOutSkinned()
+void HeaderBar::layOutSkinned (const std::array<juce::Rectangle<int>, 9>& areas)
 {
     juce::Component* buttons[] = {&prevButton, &nextButton, &presetButton, &aButton,       &bButton,
                                   &undoButton, &redoButton, &helpButton,   &settingsButton};
-    for (size_t i = 0; i < skinRects.size(); ++i)
-        buttons[i]->setBounds (skinRects[i]);
+    for (size_t i = 0; i < areas.size(); ++i)
+        buttons[i]->setBounds (areas[i]);
 
     for (auto* button : std::initializer_list<juce::Component*>{&aButton, &bButton, &undoButton, &redoButton})
         button->setVisible (true);
@@ -436,7 +451,7 @@ void HeaderBar::layOutUnskinned()
 
 void HeaderBar::paint (juce::Graphics& g)
 {
-    if (useSkinLayout)
+    if (skin.buttonAreas.has_value())
         return;
 
     const auto w = getWidth();

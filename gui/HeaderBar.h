@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv::gui
 {
@@ -21,8 +22,8 @@ namespace qv::gui
     and support address).
 
     It keeps itself current through the preset manager's change messages and a 600 ms poll. A skin
-    may take over: it supplies the rectangles of all nine buttons (skinRects, useSkinLayout), hides
-    the icon buttons' drawing and draws the preset controls through a PresetSkin; the bar then paints
+    may take over (setSkin): it supplies the rectangles of all nine buttons, lets its picture show the
+    slot and icon buttons and draws the preset controls through a PresetSkin; the bar then paints
     nothing of its own.
 
     The nine buttons take keyboard focus in reading order (previous, preset, next, a, b, undo, redo,
@@ -57,6 +58,73 @@ public:
                                      bool enabled) = 0;
     };
 
+    /** How a skin dresses the bar. The default value is the bar's own look. */
+    struct Skin
+    {
+        /** Where the buttons go, in the order previous, next, preset box, A, B, undo, redo, help,
+            settings. Without them the bar lays itself out and paints its background, mark and
+            title; with them it paints nothing of its own. */
+        std::optional<std::array<juce::Rectangle<int>, 9>> buttonAreas;
+
+        /** The skin's picture shows A, B, undo, redo, help and settings: those buttons draw nothing
+            and still take clicks. */
+        bool buttonsInPicture = false;
+
+        /** Draws the preset box and its arrows; null: the look-and-feel draws them. The bar does not
+            own it; it must stay alive while it is installed. */
+        PresetSkin* presetPainter = nullptr;
+    };
+
+    HeaderBar (core::ProcessorBase& processor, const Theme& theme);
+    ~HeaderBar() override;
+
+    /** Brings the preset name (with " *" while modified), the A/B lamps and undo/redo up to date. */
+    void refresh();
+
+    /** Dresses the bar in a skin (or with a default Skin returns it to its own look), then lays it
+        out and repaints it. */
+    void setSkin (Skin newSkin);
+    const Skin& getSkin() const noexcept { return skin; }
+
+    /** The language of the settings menu's texts. */
+    void setLanguage (i18n::Lang lang);
+    i18n::Lang getLanguage() const noexcept { return language; }
+
+    /** Opens the settings menu below the settings button. */
+    void showSettingsMenu();
+
+    /** The settings menu as showSettingsMenu() opens it; each item carries its action. */
+    juce::PopupMenu buildSettingsMenu();
+
+    /** The plug-in format shown in the menu's first line, by the processor's wrapper type. */
+    static juce::String formatName (juce::AudioProcessor::WrapperType type);
+
+    /** The menu's latency line for a latency in samples and a sample rate (0 when unknown). */
+    static juce::String latencyText (i18n::Lang lang, int latencySamples, double sampleRate);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    std::function<void()> onPresetClicked;
+    std::function<void()> onHelpClicked;
+    std::function<void (float)> onScaleChosen;
+
+    /** The menu shows its language section only while this is set. */
+    std::function<void (i18n::Lang)> onLanguageChosen;
+
+    juce::Button& getPreviousButton() noexcept { return prevButton; }
+    juce::Button& getNextButton() noexcept { return nextButton; }
+    juce::Button& getPresetButton() noexcept { return presetButton; }
+    juce::Button& getAButton() noexcept { return aButton; }
+    juce::Button& getBButton() noexcept { return bButton; }
+    juce::Button& getUndoButton() noexcept { return undoButton; }
+    juce::Button& getRedoButton() noexcept { return redoButton; }
+    juce::Button& getHelpButton() noexcept { return helpButton; }
+    juce::Button& getSettingsButton() noexcept { return settingsButton; }
+
+private:
     /** Undo, redo, help and settings: drawn line glyphs, or nothing at all while hidden (a skin's
         picture shows through and the button still takes clicks). */
     struct IconButton : public juce::Button
@@ -83,7 +151,7 @@ public:
         void drawSettingsGlyph (juce::Graphics& g, juce::Rectangle<float> square);
     };
 
-    /** Draws the previous/next arrows and the preset box through the installed PresetSkin. */
+    /** Draws the previous/next arrows and the preset box through the skin's PresetSkin. */
     struct PresetLookAndFeel : public LookAndFeel
     {
         PresetLookAndFeel (const Theme& theme, HeaderBar& bar);
@@ -96,46 +164,10 @@ public:
         HeaderBar& bar;
     };
 
-    HeaderBar (core::ProcessorBase& processor, const Theme& theme);
-    ~HeaderBar() override;
-
-    /** Brings the preset name (with " *" while modified), the A/B lamps and undo/redo up to date. */
-    void refresh();
-
-    /** Installs a skin for the preset controls, or with null returns them to the default look. */
-    void setPresetSkin (PresetSkin* skin);
-
-    /** The language of the settings menu's texts. */
-    void setLanguage (i18n::Lang lang);
-
-    /** Opens the settings menu below the settings button. */
-    void showSettingsMenu();
-
-    /** The settings menu as showSettingsMenu() opens it; each item carries its action. */
-    juce::PopupMenu buildSettingsMenu();
-
-    /** The plug-in format shown in the menu's first line, by the processor's wrapper type. */
-    static juce::String formatName (juce::AudioProcessor::WrapperType type);
-
-    /** The menu's latency line for a latency in samples and a sample rate (0 when unknown). */
-    static juce::String latencyText (i18n::Lang lang, int latencySamples, double sampleRate);
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
-    std::function<void()> onPresetClicked;
-    std::function<void()> onHelpClicked;
-    std::function<void (float)> onScaleChosen;
-
-    /** The menu shows its language section only while this is set. */
-    std::function<void (i18n::Lang)> onLanguageChosen;
-
     core::ProcessorBase& processor;
     const Theme theme;
     i18n::Lang language = i18n::Lang::english;
-    PresetSkin* presetSkin = nullptr;
+    Skin skin;
 
     juce::TextButton prevButton{"<"}, nextButton{">"}, presetButton, aButton{"a"}, bButton{"b"};
     GrainTexture grain;
@@ -145,16 +177,11 @@ public:
     IconButton settingsButton{IconButton::settings, &theme, "settings"};
 
     std::unique_ptr<PresetLookAndFeel> presetLookAndFeel;
-
-    /** Supplied by a skin, in the order previous, next, preset box, A, B, undo, redo, help, settings. */
-    std::array<juce::Rectangle<int>, 9> skinRects;
-    bool useSkinLayout = false;
     std::unique_ptr<InvisibleButtonLookAndFeel> abLookAndFeel;
 
-private:
     void timerCallback() override;
 
-    void layOutSkinned();
+    void layOutSkinned (const std::array<juce::Rectangle<int>, 9>& areas);
     void layOutUnskinned();
     juce::String productTitle() const;
     bool presetDiffersFromSnapshot();

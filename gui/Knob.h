@@ -3,8 +3,6 @@
 #include "GestureBurst.h"
 #include "Theme.h"
 #include "ValueChip.h"
-#include "shadow/DropShadow.h"
-#include "shadow/InnerShadow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +17,7 @@ class StateManager;
 
 namespace qv::gui
 {
+class KnobDialPainter;
 
 /** The rotary control: a dial bound to a parameter, with its value chip below.
 
@@ -30,8 +29,9 @@ namespace qv::gui
     them (and of wheel steps) being one undo step and one host gesture, and Return opens the chip's
     text entry. A screen reader finds it as one slider; its inner slider and chip are hidden.
 
-    In theme mode the knob lays itself out (label, dial, chip) and draws one of six dial styles from
-    its Theme. In layout mode the owner places the dial, its hit circle and the chip, and a painter
+    In theme mode the knob lays itself out (label, dial, chip) and has its dial drawn by the
+    painter of its Theme's dial style (KnobDialPainter), keeping the face in an image per device
+    scale. In layout mode the owner places the dial, its hit circle and the chip, and a painter
     callback draws the dial. An unknown parameter id gives a disabled knob without chip. */
 class Knob : public juce::Component
 {
@@ -138,8 +138,6 @@ public:
 private:
     int diameterCap() const noexcept;
     void renderFaceCache (float deviceScale);
-    void paintFace (juce::Graphics&, juce::Rectangle<float> dial, float deviceScale);
-    void paintOverlay (juce::Graphics&, juce::Rectangle<float> dial, float proportion);
 
     SilentSlider slider;
     const Theme theme;
@@ -153,14 +151,12 @@ private:
     juce::Point<float> dialCentre;
     Painter painter;
     int labelHeight = 15, gap = 5, chipWidth = 64, chipHeight = 20;
-    DropShadow faceShadow, faceShadowSoft;
-    InnerShadow faceHighlight;
+    std::unique_ptr<KnobDialPainter> dialPainter;
     core::StateManager* stateManager = nullptr;
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
     std::unique_ptr<ValueChip> chip;
     juce::Rectangle<int> labelArea, knobArea;
-    juce::Image faceImage;
     juce::Image faceCache;
     float faceCacheScale = 0.0f;
 

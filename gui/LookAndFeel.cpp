@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "KnobDialPainter.h"
 #include "qv_Typography.h"
 
 #include <cmath>
@@ -9,18 +10,6 @@ namespace qv::gui
 
 namespace
 {
-juce::PathStrokeType arcStroke (float width)
-{
-    return {width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
-}
-
-juce::Path arc (float cx, float cy, float radius, float fromAngle, float toAngle)
-{
-    juce::Path p;
-    p.addCentredArc (cx, cy, radius, radius, 0.0f, fromAngle, toAngle, true);
-    return p;
-}
-
 /** A component counts as enabled only when it and all its parents are. */
 bool isEnabledWithParents (const juce::Component& c)
 {
@@ -33,6 +22,7 @@ bool isEnabledWithParents (const juce::Component& c)
 
 LookAndFeel::LookAndFeel (const Theme& t)
     : theme (t)
+    , rotaryPainter (KnobDialPainter::create (DialStyle::standard, theme))
 {
     setColour (juce::Label::textColourId, theme.textMuted);
     setColour (juce::TextButton::buttonColourId, theme.controlBackground);
@@ -253,20 +243,16 @@ juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 
 //==============================================================================
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                    float startAngle, float endAngle, juce::Slider&)
+                                    float, float, juce::Slider& slider)
 {
-    const auto innerW = (float) juce::jmax (width - 12, 0);
-    const auto innerH = (float) juce::jmax (height - 12, 0);
-    const auto cx = (float) x + 6.0f + innerW / 2.0f;
-    const auto cy = (float) y + 6.0f + innerH / 2.0f;
-    const auto r = juce::jmax (juce::jmin (innerW, innerH) / 2.0f - 4.0f, 1.0f);
-    const auto a = startAngle + position * (endAngle - startAngle);
-    const auto stroke = arcStroke (theme.arcWidth);
+    // Sized as a theme-mode knob sizes its dial: the value arc lies up to 7 pixels beyond it.
+    const juce::Rectangle<int> area (x, y, width, height);
+    const auto diameter = (float) juce::jmax (0, juce::jmin (width, height) - 14);
+    const auto dial = juce::Rectangle<float> (diameter, diameter).withCentre (area.toFloat().getCentre());
+    const auto deviceScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    g.setColour (theme.knobTrack);
-    g.strokePath (arc (cx, cy, r, startAngle, endAngle), stroke);
-    g.setColour (theme.accent);
-    g.strokePath (arc (cx, cy, r, startAngle, a), stroke);
+    rotaryPainter->paintFace (g, dial, deviceScale);
+    rotaryPainter->paintOverlay (g, dial, area, {position, false, slider.isMouseOverOrDragging()});
 }
 
 } // namespace qv::gui

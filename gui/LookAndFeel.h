@@ -4,12 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace qv::gui
 {
+class KnobDialPainter;
 
 /** The editor's look: maps the Theme onto JUCE's colour ids and draws popup menus, text buttons,
     toggle buttons, labels and rotary sliders in the product's style with the embedded typefaces.
-    Holds its own copy of the theme. */
+    A rotary slider is the standard dial of a theme-mode knob (KnobDialPainter), on the dial's own
+    travel. Holds its own copy of the theme. */
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -51,6 +55,8 @@ protected:
     const Theme theme;
 
 private:
+    const std::unique_ptr<KnobDialPainter> rotaryPainter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };
 

@@ -51,7 +51,7 @@ Theme::Theme()
     backgroundTranslucent = background.withAlpha ((juce::uint8) 0x8C);
     accentAlt = argb (0xFFE8C495);
     accentPale = argb (0xFFF0D8BA);
-    knobStyle = 2;
+    knobStyle = DialStyle::brass;
     knobValueArc = argb (0xFFFFFFFF);
     knobTrackTranslucent = argb (0x66FFFFFF);
     chipActiveOutline = argb (0xFFE8C495);

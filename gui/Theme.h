@@ -9,11 +9,22 @@
 namespace qv::gui
 {
 
+/** The looks of a knob's dial in theme mode; KnobDialPainter draws each. */
+enum class DialStyle
+{
+    standard, // the theme's face and ring, a dot pointer, the value arc around the dial
+    blackCap, // black face with a raised cap and a cream ring, a red pointer, the arc inside the rim
+    brass,    // brass rim round a brushed face, a white pointer line and value arc
+    segments, // dark face inside a ring of segments that light up to the value
+    smallCap, // a small dark cap turned with the value, inside a wide faint arc
+    darkDisc  // dark disc with a pointer line near its edge, no arc
+};
+
 /** The design record every control and bar draws from: palette, a few sizes and the five drop
     shadows. Plain value; each holder keeps its own copy and never changes it after construction.
 
-    Members start at neutral defaults (transparent colours, knob style 0, default shadows); the
-    constructor then assigns the product's palette. */
+    Members start at neutral defaults (transparent colours, the standard dial, default shadows);
+    the constructor then assigns the product's palette. */
 struct Theme
 {
     Theme();
@@ -51,7 +62,7 @@ struct Theme
     juce::Colour backgroundTranslucent;
     juce::Colour accentAlt;
     juce::Colour accentPale;
-    int knobStyle = 0;
+    DialStyle knobStyle = DialStyle::standard;
     juce::Colour knobValueArc;
     juce::Colour knobTrackTranslucent;
     float grainAmount = 0.0f;

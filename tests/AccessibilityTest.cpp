@@ -215,7 +215,7 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
     qv::gui::GestureBurst::setAsOneStep (rig.state(), rig.parameter ("threshold"), -20.0f);
     qv::gui::GestureBurst::setAsOneStep (rig.state(), rig.parameter ("ratio"), 6.0f);
     rig.state().undoManager.undo();
-    rig.ed().headerBar.refresh();
+    rig.ed().getHeaderBar().refresh();
     qv::test::pumpMessages (50);
 
     const auto elements = readTree (rig);
@@ -290,7 +290,8 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
     for (const auto& e : elements)
     {
         EXPECT_EQ (dynamic_cast<const qv::gui::EditorShell::Layer*> (e.component), nullptr);
-        EXPECT_EQ (dynamic_cast<const qv::gui::EditorShell::Scrim*> (e.component), nullptr);
+        EXPECT_NE (e.component, &rig.ed().getScrim());
+        EXPECT_NE (e.component, &rig.ed().getCorner());
         EXPECT_EQ (dynamic_cast<const qv::gui::FocusRing*> (e.component), nullptr);
         EXPECT_EQ (dynamic_cast<const juce::Slider*> (e.component), nullptr);
         EXPECT_NE (e.role, "UNSPECIFIED");
@@ -301,7 +302,7 @@ TEST (Accessibility, TheEditorsTreeNamesEveryControlInThreeLanguagesAndNothingDe
     rig.ed().setLanguage (i18n::Lang::turkish);
     EXPECT_EQ (rig.knob ("ratio").getDescription(),
                utf8 ("ratio: s\xc4\xb1k\xc4\xb1\xc5\x9ft\xc4\xb1rma oran\xc4\xb1 1:1 ile 20:1"));
-    EXPECT_EQ (rig.ed().bottomBar.bypassToggle->getDescription(),
+    EXPECT_EQ (rig.ed().getBottomBar().getBypassSwitch().getDescription(),
                utf8 ("bypass: sesi i\xc5\x9flemeden ge\xc3\xa7ir"));
     rig.ed().setLanguage (i18n::Lang::english);
     EXPECT_EQ (rig.ed().getFront().getValueChips().front()->getDescription(),
@@ -438,12 +439,12 @@ TEST (Accessibility, TabWalksTheControlsInReadingOrderAndTheRingShowsOnlyForTheK
     qv::gui::GestureBurst::setAsOneStep (rig.state(), rig.parameter ("threshold"), -20.0f);
     qv::gui::GestureBurst::setAsOneStep (rig.state(), rig.parameter ("ratio"), 6.0f);
     rig.state().undoManager.undo();
-    ed.headerBar.refresh();
+    ed.getHeaderBar().refresh();
 
     // A click on the plain plate gives the editor the focus, and no control.
-    rig.click (rig.pointIn (ed.body, {320.0f, 250.0f}));
+    rig.click (rig.pointIn (ed.getBody(), {320.0f, 250.0f}));
     EXPECT_TRUE (ed.hasKeyboardFocus (false));
-    EXPECT_EQ (ed.focusRing.getMarked(), nullptr);
+    EXPECT_EQ (ed.getFocusRing().getMarked(), nullptr);
 
     const char* expected[] = {"previous preset",
                               "preset default, modified",
@@ -470,32 +471,32 @@ TEST (Accessibility, TabWalksTheControlsInReadingOrderAndTheRingShowsOnlyForTheK
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         ASSERT_NE (focused, nullptr) << title;
         EXPECT_EQ (focused->getTitle(), title);
-        EXPECT_EQ (ed.focusRing.getMarked(), focused) << title;
-        EXPECT_FALSE (ed.focusRing.markPath().isEmpty()) << title;
+        EXPECT_EQ (ed.getFocusRing().getMarked(), focused) << title;
+        EXPECT_FALSE (ed.getFocusRing().markPath().isEmpty()) << title;
     }
 
     rig.press (juce::KeyPress::tabKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent()->getTitle(), "mix");
 
     // A mouse press hides the ring; the next Tab shows it again.
-    rig.click (rig.pointIn (ed.body, {320.0f, 250.0f}));
-    EXPECT_EQ (ed.focusRing.getMarked(), nullptr);
+    rig.click (rig.pointIn (ed.getBody(), {320.0f, 250.0f}));
+    EXPECT_EQ (ed.getFocusRing().getMarked(), nullptr);
     rig.press (juce::KeyPress::tabKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
-    EXPECT_NE (ed.focusRing.getMarked(), nullptr);
+    EXPECT_NE (ed.getFocusRing().getMarked(), nullptr);
 
     // Clicking a knob turns it without taking focus, and shows no ring.
     auto& ratio = rig.knob ("ratio");
     const auto from = rig.centreOf (ratio.getSlider());
     rig.drag (from, {from.translated (0.0f, -10.0f), from.translated (0.0f, -20.0f)});
     EXPECT_FALSE (ratio.hasKeyboardFocus (false));
-    EXPECT_EQ (ed.focusRing.getMarked(), nullptr);
+    EXPECT_EQ (ed.getFocusRing().getMarked(), nullptr);
 }
 
 TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePresetPanel)
 {
     AccessRig rig;
     auto& ed = rig.ed();
-    auto& power = *ed.bottomBar.bypassToggle;
+    auto& power = ed.getBottomBar().getBypassSwitch();
 
     ASSERT_TRUE (rig.focus (power));
     const auto steps = rig.undoSteps();
@@ -504,7 +505,7 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
         rig.press (juce::KeyPress::spaceKey);
         qv::test::pumpMessages (50);
         EXPECT_GT (rig.parameter ("bypass").getValue(), 0.5f);
-        EXPECT_TRUE (ed.scrim.isVisible());
+        EXPECT_TRUE (ed.getScrim().isVisible());
         EXPECT_EQ (host.begins, 1);
         EXPECT_EQ (host.ends, 1);
         EXPECT_TRUE (power.getAccessibilityHandler()->getCurrentState().isChecked());
@@ -521,25 +522,25 @@ TEST (Accessibility, SpaceAndReturnPressSwitchesAndButtonsAndEscapeClosesThePres
     qv::test::pumpMessages (50);
     EXPECT_GT (rig.parameter ("autoMakeup").getValue(), 0.5f);
 
-    auto& preset = ed.headerBar.presetButton;
+    auto& preset = ed.getHeaderBar().getPresetButton();
     ASSERT_TRUE (rig.focus (preset));
     rig.press (juce::KeyPress::returnKey);
     qv::test::pumpMessages (50);
-    ASSERT_TRUE (ed.presetPanel.isVisible());
-    ASSERT_NE (ed.presetPanel.nameEditor, nullptr);
-    ASSERT_TRUE (rig.focus (*ed.presetPanel.nameEditor));
+    ASSERT_TRUE (ed.getPresetPanel().isVisible());
+    ASSERT_NE (ed.getPresetPanel().nameEditor, nullptr);
+    ASSERT_TRUE (rig.focus (*ed.getPresetPanel().nameEditor));
     rig.press (juce::KeyPress::escapeKey);
     qv::test::pumpMessages (20);
-    EXPECT_FALSE (ed.presetPanel.isVisible());
+    EXPECT_FALSE (ed.getPresetPanel().isVisible());
     EXPECT_TRUE (rig.focusSettlesOn (preset));
-    EXPECT_EQ (ed.focusRing.getMarked(), &preset);
+    EXPECT_EQ (ed.getFocusRing().getMarked(), &preset);
 
     // Escape with focus on the preset name closes the panel too.
     rig.press (juce::KeyPress::spaceKey);
     qv::test::pumpMessages (50);
-    ASSERT_TRUE (ed.presetPanel.isVisible());
+    ASSERT_TRUE (ed.getPresetPanel().isVisible());
     rig.press (juce::KeyPress::escapeKey);
-    EXPECT_FALSE (ed.presetPanel.isVisible());
+    EXPECT_FALSE (ed.getPresetPanel().isVisible());
 }
 
 TEST (Accessibility, WindowsReadTheirFeedsInWordsOnRequest)

@@ -254,7 +254,7 @@ TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
     EXPECT_NEAR (rig.value ("mix"), 0.7f, 0.02f);
 
     // The power switch bypasses inside its circle only, and the power box goes dark.
-    auto& power = *rig.compressorEditor->bottomBar.bypassToggle;
+    auto& power = rig.compressorEditor->getBottomBar().getBypassSwitch();
     rig.click (rig.pointIn (power, {0.5f, 0.5f}));
     EXPECT_LT (rig.value ("bypass"), 0.5f);
     rig.click (rig.centreOf (power));
@@ -263,7 +263,7 @@ TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
     EXPECT_FALSE (front.getPlate().findStateBox ("power")->on);
 
     // The "b" button switches the comparison slot and lights its box.
-    auto& b = rig.compressorEditor->headerBar.bButton;
+    auto& b = rig.compressorEditor->getHeaderBar().getBButton();
     rig.click (rig.centreOf (b));
     EXPECT_EQ (rig.processor.getStateManager().getActiveSlot(), 1);
     front.syncStateBoxes();
@@ -271,9 +271,9 @@ TEST (CompressorEditor, EveryControlRespondsToTheMouseInTheWindow)
     EXPECT_FALSE (front.getPlate().findStateBox ("a")->on);
 
     // The help button switches help mode, and its box follows.
-    auto& help = rig.compressorEditor->headerBar.helpButton;
+    auto& help = rig.compressorEditor->getHeaderBar().getHelpButton();
     rig.click (rig.centreOf (help));
-    EXPECT_TRUE (rig.compressorEditor->tooltipLayer.isHelpMode());
+    EXPECT_TRUE (rig.compressorEditor->getTooltipLayer().isHelpMode());
     front.syncStateBoxes();
     EXPECT_TRUE (front.getPlate().findStateBox ("help")->on);
 }
@@ -282,9 +282,9 @@ TEST (CompressorEditor, FooterShowsTheProjectVersionAtEverySize)
 {
     WindowRig rig;
     ASSERT_NE (rig.compressorEditor, nullptr);
-    auto& bar = rig.compressorEditor->bottomBar;
+    auto& bar = rig.compressorEditor->getBottomBar();
     const auto& shown = rig.compressorEditor->getFront().getByline();
-    ASSERT_EQ (bar.bylineSkin, &shown);
+    ASSERT_EQ (bar.getSkin().byline, &shown);
     EXPECT_EQ (qv::gui::porzellan::FooterByline::textFor ("1.2.0"),
                juce::String::fromUTF8 ("qvtone  \xc2\xb7  v1.2.0"));
 
@@ -304,14 +304,16 @@ TEST (CompressorEditor, FooterShowsTheProjectVersionAtEverySize)
         // The exact plate for a new size follows the first paint and may arrive at any moment
         // (later on a loaded machine). It changes once, so a footer snapshot that agrees with one
         // taken after the bare one saw the same plate as the bare one.
-        auto* installed = bar.bylineSkin;
+        const auto installed = bar.getSkin();
+        auto withoutByline = installed;
+        withoutByline.byline = nullptr;
         juce::Image painted, bare;
         for (int i = 0; i < 50; ++i)
         {
             painted = snapshot();
-            bar.setBylineSkin (nullptr);
+            bar.setSkin (withoutByline);
             bare = snapshot();
-            bar.setBylineSkin (installed);
+            bar.setSkin (installed);
             if (differingPixels (painted, snapshot(), 0) == 0)
                 break;
             qv::test::pumpMessages (100);

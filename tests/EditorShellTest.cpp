@@ -23,6 +23,14 @@ struct PlainFace : EditorShell::Face
     int paints = 0;
 };
 
+/** A skin that only puts a face over the background. */
+EditorShell::Skin faceOnly (EditorShell::Face* face)
+{
+    EditorShell::Skin skin;
+    skin.face = face;
+    return skin;
+}
+
 struct EditorShellTest : ::testing::Test, qv::test::ShellWindow
 {
     juce::File scaleFile() const
@@ -72,26 +80,26 @@ TEST_F (EditorShellTest, CanvasIsLaidOutOnceAndScaledByOneTransform)
 {
     auto& shell = open();
 
-    EXPECT_EQ (shell.headerBar.getBounds(), juce::Rectangle<int> (0, 0, 640, 56));
-    EXPECT_EQ (shell.body.getBounds(), juce::Rectangle<int> (0, 56, 640, 396));
-    EXPECT_EQ (shell.bottomBar.getBounds(), juce::Rectangle<int> (0, 452, 640, 44));
-    EXPECT_EQ (shell.presetPanel.getBounds(), juce::Rectangle<int> (175, 62, 290, 260));
-    EXPECT_FALSE (shell.presetPanel.isVisible());
-    EXPECT_EQ (shell.corner->getBounds(), juce::Rectangle<int> (622, 478, 16, 16));
+    EXPECT_EQ (shell.getHeaderBar().getBounds(), juce::Rectangle<int> (0, 0, 640, 56));
+    EXPECT_EQ (shell.getBody().getBounds(), juce::Rectangle<int> (0, 56, 640, 396));
+    EXPECT_EQ (shell.getBottomBar().getBounds(), juce::Rectangle<int> (0, 452, 640, 44));
+    EXPECT_EQ (shell.getPresetPanel().getBounds(), juce::Rectangle<int> (175, 62, 290, 260));
+    EXPECT_FALSE (shell.getPresetPanel().isVisible());
+    EXPECT_EQ (shell.getCorner().getBounds(), juce::Rectangle<int> (622, 478, 16, 16));
 
     // Stacking: header, body, scrim, bottom bar, preset panel, focus ring, tooltip layer.
-    auto* canvas = shell.body.getParentComponent();
-    const juce::Component* expectedOrder[] = {&shell.headerBar,   &shell.body,        &shell.scrim,
-                                              &shell.bottomBar,   &shell.presetPanel, &shell.focusRing,
-                                              &shell.tooltipLayer};
+    auto* canvas = shell.getBody().getParentComponent();
+    const juce::Component* expectedOrder[] = {
+        &shell.getHeaderBar(),   &shell.getBody(),      &shell.getScrim(),       &shell.getBottomBar(),
+        &shell.getPresetPanel(), &shell.getFocusRing(), &shell.getTooltipLayer()};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (canvas->getChildComponent (i), expectedOrder[i]) << i;
 
     editor->setSize (960, 744);
-    EXPECT_EQ (shell.body.getBounds(), juce::Rectangle<int> (0, 56, 640, 396));
-    EXPECT_EQ (centreOf (shell.bottomBar), juce::Point<float> (480.0f, 474.0f * 1.5f));
+    EXPECT_EQ (shell.getBody().getBounds(), juce::Rectangle<int> (0, 56, 640, 396));
+    EXPECT_EQ (centreOf (shell.getBottomBar()), juce::Point<float> (480.0f, 474.0f * 1.5f));
     EXPECT_FLOAT_EQ (processor.getStateManager().getEditorScale(), 1.5f);
-    EXPECT_EQ (shell.corner->getBounds(), juce::Rectangle<int> (942, 726, 16, 16));
+    EXPECT_EQ (shell.getCorner().getBounds(), juce::Rectangle<int> (942, 726, 16, 16));
 }
 
 TEST_F (EditorShellTest, ScaleFileWinsOverTheProjectWithinItsBand)
@@ -125,7 +133,7 @@ TEST_F (EditorShellTest, MenuScaleSetsTheSizeTruncated)
         {1.25f, {800, 620}}, {2.0f, {1280, 992}}, {1.13f, {723, 560}}, {1.0f, {640, 496}}};
     for (const auto& [scale, expected] : rows)
     {
-        shell.headerBar.onScaleChosen (scale);
+        shell.getHeaderBar().onScaleChosen (scale);
         EXPECT_EQ (windowSize(), expected) << scale;
     }
 }
@@ -136,7 +144,7 @@ TEST_F (EditorShellTest, CornerDragKeepsTheAspectAndWritesTheScaleOnceAfterTheLa
     pumpMessages (EditorShell::scaleSaveDelayMs + 250);
     ASSERT_EQ (scaleFile().loadFileAsString(), "1.0000");
 
-    const auto grip = centreOf (*shell.corner);
+    const auto grip = centreOf (shell.getCorner());
     drag (grip, {grip + juce::Point<float> (40, 10), grip + juce::Point<float> (100, 60),
                  grip + juce::Point<float> (160, 124)});
 
@@ -151,7 +159,7 @@ TEST_F (EditorShellTest, CornerDragKeepsTheAspectAndWritesTheScaleOnceAfterTheLa
     EXPECT_EQ (expected.fromFirstOccurrenceOf (".", false, false).length(), 4);
 
     // Dragging far beyond the limits stops at 200 %.
-    const auto grip2 = centreOf (*shell.corner);
+    const auto grip2 = centreOf (shell.getCorner());
     drag (grip2, {grip2 + juce::Point<float> (2000, 2000)});
     EXPECT_EQ (windowSize(), juce::Rectangle<int> (1280, 992));
 }
@@ -172,22 +180,22 @@ TEST_F (EditorShellTest, LanguageIsReadAtOpeningAndWrittenWhenChosen)
     auto& shell = open();
     EXPECT_EQ (shell.getLanguage(), Lang::english);
 
-    shell.headerBar.onLanguageChosen (Lang::german);
+    shell.getHeaderBar().onLanguageChosen (Lang::german);
     EXPECT_EQ (languageFile().loadFileAsString(), "de");
-    EXPECT_EQ (shell.headerBar.language, Lang::german);
-    EXPECT_EQ (shell.tooltipLayer.getLanguage(), Lang::german);
+    EXPECT_EQ (shell.getHeaderBar().getLanguage(), Lang::german);
+    EXPECT_EQ (shell.getTooltipLayer().getLanguage(), Lang::german);
     close();
 
     ASSERT_TRUE (languageFile().replaceWithText ("TR\r\n", false, false, nullptr));
     auto& reopened = open();
     EXPECT_EQ (reopened.getLanguage(), Lang::turkish);
-    EXPECT_EQ (reopened.headerBar.language, Lang::turkish);
+    EXPECT_EQ (reopened.getHeaderBar().getLanguage(), Lang::turkish);
 }
 
 TEST_F (EditorShellTest, ScrimStackingFollowsTheFace)
 {
     auto& shell = open();
-    auto* canvas = shell.scrim.getParentComponent();
+    auto* canvas = shell.getScrim().getParentComponent();
     PlainFace face;
 
     struct Row
@@ -196,22 +204,73 @@ TEST_F (EditorShellTest, ScrimStackingFollowsTheFace)
         juce::Rectangle<int> bounds;
         juce::Component* justAbove;
     };
-    const Row rows[] = {{nullptr, {0, 56, 640, 396}, &shell.bottomBar},
-                        {&face, {0, 0, 640, 496}, &shell.presetPanel},
-                        {nullptr, {0, 56, 640, 396}, &shell.bottomBar}};
+    const Row rows[] = {{nullptr, {0, 56, 640, 396}, &shell.getBottomBar()},
+                        {&face, {0, 0, 640, 496}, &shell.getPresetPanel()},
+                        {nullptr, {0, 56, 640, 396}, &shell.getBottomBar()}};
 
     for (const auto& row : rows)
     {
-        shell.setFace (row.face);
-        EXPECT_EQ (shell.scrim.getBounds(), row.bounds);
-        EXPECT_EQ (canvas->getIndexOfChildComponent (&shell.scrim) + 1,
+        shell.setSkin (faceOnly (row.face));
+        EXPECT_EQ (shell.getScrim().getBounds(), row.bounds);
+        EXPECT_EQ (canvas->getIndexOfChildComponent (&shell.getScrim()) + 1,
                    canvas->getIndexOfChildComponent (row.justAbove));
     }
 
-    shell.setFace (&face);
+    shell.setSkin (faceOnly (&face));
     pumpMessages (50);
     EXPECT_GT (face.paints, 0);
-    shell.setFace (nullptr);
+    shell.setSkin ({});
+}
+
+TEST_F (EditorShellTest, SkinSetsTheScrimColourTheGripAndTheFocusRingInk)
+{
+    auto& shell = open();
+
+    // A colour as the snapshots hold it (premultiplied and back).
+    const auto stored = [] (juce::Colour colour)
+    {
+        juce::Image image (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics (image).fillAll (colour);
+        return image.getPixelAt (0, 0);
+    };
+    const auto drawsSomething = [] (juce::Component& c)
+    {
+        const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return true;
+        return false;
+    };
+
+    EditorShell::Skin dressed;
+    dressed.scrimColour = juce::Colour (0x4C3E6B5Eu);
+    dressed.drawGrip = false;
+    dressed.focusRingColour = juce::Colour (0xFF3A4650u);
+
+    struct Row
+    {
+        const char* what;
+        EditorShell::Skin skin;
+        juce::Colour scrim;
+        bool grip;
+        juce::Colour ring;
+    };
+    const Row rows[] = {
+        {"own look", {}, shell.theme.backgroundTranslucent, true, juce::Colour (0xff2b2a28u)},
+        {"dressed", dressed, juce::Colour (0x4C3E6B5Eu), false, juce::Colour (0xFF3A4650u)},
+        {"own look again", {}, shell.theme.backgroundTranslucent, true, juce::Colour (0xff2b2a28u)},
+    };
+
+    for (const auto& row : rows)
+    {
+        shell.setSkin (row.skin);
+        auto& scrim = shell.getScrim();
+        const auto scrimImage = scrim.createComponentSnapshot (scrim.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (scrimImage.getPixelAt (10, 10), stored (row.scrim)) << row.what;
+        EXPECT_EQ (drawsSomething (shell.getCorner()), row.grip) << row.what;
+        EXPECT_EQ (shell.getFocusRing().colour, row.ring) << row.what;
+    }
 }
 
 TEST_F (EditorShellTest, BypassShowsTheScrimAndTheSwitchStaysClickable)
@@ -222,25 +281,25 @@ TEST_F (EditorShellTest, BypassShowsTheScrimAndTheSwitchStaysClickable)
     for (auto* installed :
          {static_cast<EditorShell::Face*> (nullptr), static_cast<EditorShell::Face*> (&face)})
     {
-        shell.setFace (installed);
+        shell.setSkin (faceOnly (installed));
         ASSERT_LT (bypass().getValue(), 0.5f);
-        EXPECT_FALSE (shell.scrim.isVisible());
+        EXPECT_FALSE (shell.getScrim().isVisible());
 
-        click (centreOf (*shell.bottomBar.bypassToggle));
+        click (centreOf (shell.getBottomBar().getBypassSwitch()));
         EXPECT_GT (bypass().getValue(), 0.5f);
-        EXPECT_TRUE (shell.scrim.isVisible());
+        EXPECT_TRUE (shell.getScrim().isVisible());
 
         // The scrim lies over the controls but never takes their clicks.
-        click (centreOf (*shell.bottomBar.bypassToggle));
+        click (centreOf (shell.getBottomBar().getBypassSwitch()));
         EXPECT_LT (bypass().getValue(), 0.5f);
-        EXPECT_FALSE (shell.scrim.isVisible());
+        EXPECT_FALSE (shell.getScrim().isVisible());
     }
-    shell.setFace (nullptr);
+    shell.setSkin ({});
 
     // The scrim follows the parameter from the start.
     bypass().setValueNotifyingHost (1.0f);
     close();
-    EXPECT_TRUE (open().scrim.isVisible());
+    EXPECT_TRUE (open().getScrim().isVisible());
 }
 
 TEST_F (EditorShellTest, PresetPanelClosesOnClicksOutsideItAndTheHeader)
@@ -250,7 +309,7 @@ TEST_F (EditorShellTest, PresetPanelClosesOnClicksOutsideItAndTheHeader)
     ASSERT_NE (generic, nullptr);
     ASSERT_FALSE (generic->getKnobs().empty());
 
-    auto& panel = shell.presetPanel;
+    auto& panel = shell.getPresetPanel();
     struct Row
     {
         const char* where;
@@ -260,22 +319,22 @@ TEST_F (EditorShellTest, PresetPanelClosesOnClicksOutsideItAndTheHeader)
     const Row rows[] = {
         {"inside the panel", pointIn (panel, {4.0f, 4.0f}), true},
         {"the panel's name field", pointIn (panel, {79.0f, 235.0f}), true}, // exists while shown
-        {"the header's title", pointIn (shell.headerBar, {60.0f, 28.0f}), true},
+        {"the header's title", pointIn (shell.getHeaderBar(), {60.0f, 28.0f}), true},
         {"a knob", centreOf (*generic->getKnobs().back()), false},
-        {"the bottom bar", pointIn (shell.bottomBar, {300.0f, 22.0f}), false},
-        {"the empty body", pointIn (shell.body, {630.0f, 390.0f}), false},
+        {"the bottom bar", pointIn (shell.getBottomBar(), {300.0f, 22.0f}), false},
+        {"the empty body", pointIn (shell.getBody(), {630.0f, 390.0f}), false},
     };
 
     for (const auto& row : rows)
     {
-        click (centreOf (shell.headerBar.presetButton));
+        click (centreOf (shell.getHeaderBar().getPresetButton()));
         ASSERT_TRUE (panel.isVisible()) << row.where;
 
         click (row.position);
         EXPECT_EQ (panel.isVisible(), row.staysOpen) << row.where;
 
         if (panel.isVisible())
-            click (centreOf (shell.headerBar.presetButton)); // the preset box toggles it closed
+            click (centreOf (shell.getHeaderBar().getPresetButton())); // the preset box toggles it closed
         EXPECT_FALSE (panel.isVisible()) << row.where;
     }
 }
@@ -283,26 +342,26 @@ TEST_F (EditorShellTest, PresetPanelClosesOnClicksOutsideItAndTheHeader)
 TEST_F (EditorShellTest, HoveringAControlWithATipShowsItAfterTheDelay)
 {
     auto& shell = open();
-    auto& toggle = *shell.bottomBar.bypassToggle;
+    auto& toggle = shell.getBottomBar().getBypassSwitch();
 
-    moveTo (pointIn (shell.body, {320.0f, 200.0f}));
+    moveTo (pointIn (shell.getBody(), {320.0f, 200.0f}));
     moveTo (centreOf (toggle));
     pumpMessages (100);
-    EXPECT_FALSE (shell.tooltipLayer.isVisible());
+    EXPECT_FALSE (shell.getTooltipLayer().isVisible());
 
     pumpMessages (qv::gui::TooltipLayer::showDelayMs + 150);
-    EXPECT_TRUE (shell.tooltipLayer.isVisible());
-    EXPECT_EQ (shell.tooltipLayer.getShownText(), "bypass: plugin klanglos durchschleifen");
+    EXPECT_TRUE (shell.getTooltipLayer().isVisible());
+    EXPECT_EQ (shell.getTooltipLayer().getShownText(), "bypass: plugin klanglos durchschleifen");
 
-    moveTo (pointIn (shell.body, {320.0f, 200.0f}));
+    moveTo (pointIn (shell.getBody(), {320.0f, 200.0f}));
     pumpMessages (qv::gui::TooltipLayer::hideDelayMs + 150);
-    EXPECT_FALSE (shell.tooltipLayer.isVisible());
+    EXPECT_FALSE (shell.getTooltipLayer().isVisible());
 
     // The help button flips help mode.
-    click (centreOf (shell.headerBar.helpButton));
-    EXPECT_TRUE (shell.tooltipLayer.isHelpMode());
-    click (centreOf (shell.headerBar.helpButton));
-    EXPECT_FALSE (shell.tooltipLayer.isHelpMode());
+    click (centreOf (shell.getHeaderBar().getHelpButton()));
+    EXPECT_TRUE (shell.getTooltipLayer().isHelpMode());
+    click (centreOf (shell.getHeaderBar().getHelpButton()));
+    EXPECT_FALSE (shell.getTooltipLayer().isHelpMode());
 }
 
 TEST_F (EditorShellTest, OpeningAndClosingAreCountedLoggedAndTheInterfaceBeats)
@@ -370,7 +429,7 @@ TEST_F (EditorShellTest, SettingsButtonOpensTheMenuBelowIt)
         pumpMessages (20);
     }
     ASSERT_TRUE (juce::Process::isForegroundProcess());
-    click (centreOf (shell.headerBar.settingsButton));
+    click (centreOf (shell.getHeaderBar().getSettingsButton()));
     pumpMessages (100);
 
     // The menu is a window of its own; it opened when there is one to dismiss.

@@ -5,6 +5,7 @@
 #include "gui/Toggle.h"
 #include "gui/ValueChip.h"
 #include "gui/porzellan/CurveView.h"
+#include "gui/porzellan/FooterByline.h"
 #include "gui/porzellan/GainReductionView.h"
 #include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/Plate.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 using qv::gui::EditorShell;
 using qv::gui::porzellan::Front;
@@ -58,40 +60,62 @@ void pumpMessagesUntil (std::function<bool()> done)
 TEST (Front, SkinsHeaderAndBottomBarWithTheLayoutsHitRectangles)
 {
     Rig rig;
-    auto& header = rig.shell.headerBar;
+    auto& header = rig.shell.getHeaderBar();
 
     const juce::Rectangle<int> expected[] = {
         {190, 13, 23, 23}, {391, 13, 23, 23}, {213, 12, 178, 25}, {430, 15, 20, 20}, {453, 15, 20, 20},
         {490, 15, 20, 20}, {512, 15, 21, 20}, {566, 14, 22, 22},  {593, 14, 22, 22},
     };
-    const juce::Component* buttons[] = {&header.prevButton, &header.nextButton, &header.presetButton,
-                                        &header.aButton,    &header.bButton,    &header.undoButton,
-                                        &header.redoButton, &header.helpButton, &header.settingsButton};
+    const juce::Component* buttons[] = {
+        &header.getPreviousButton(), &header.getNextButton(), &header.getPresetButton(),
+        &header.getAButton(),        &header.getBButton(),    &header.getUndoButton(),
+        &header.getRedoButton(),     &header.getHelpButton(), &header.getSettingsButton()};
 
-    EXPECT_TRUE (header.useSkinLayout);
+    const auto& headerSkin = header.getSkin();
+    ASSERT_TRUE (headerSkin.buttonAreas.has_value());
     for (size_t i = 0; i < std::size (expected); ++i)
     {
-        EXPECT_EQ (header.skinRects[i], expected[i]) << "header rectangle " << i;
+        EXPECT_EQ ((*headerSkin.buttonAreas)[i], expected[i]) << "header rectangle " << i;
         EXPECT_EQ (buttons[i]->getBounds(), expected[i]) << "header button " << i;
     }
 
-    for (const auto* icon :
-         {&header.undoButton, &header.redoButton, &header.helpButton, &header.settingsButton})
-        EXPECT_TRUE (icon->hidden);
-    EXPECT_NE (header.presetSkin, nullptr);
-    EXPECT_EQ (&header.aButton.getLookAndFeel(), header.abLookAndFeel.get());
+    EXPECT_TRUE (headerSkin.buttonsInPicture);
+    EXPECT_NE (headerSkin.presetPainter, nullptr);
 
-    auto& bar = rig.shell.bottomBar;
-    EXPECT_TRUE (bar.useSkinLayout);
-    EXPECT_EQ (bar.skinRect, juce::Rectangle<int> (21, 2, 25, 25));
-    EXPECT_EQ (bar.bypassToggle->getBounds(), bar.skinRect);
-    EXPECT_TRUE (bar.bypassToggle->isSkinned());
+    auto& bar = rig.shell.getBottomBar();
+    EXPECT_EQ (bar.getSkin().bypassArea, juce::Rectangle<int> (21, 2, 25, 25));
+    EXPECT_EQ (bar.getBypassSwitch().getBounds(), juce::Rectangle<int> (21, 2, 25, 25));
+    EXPECT_TRUE (bar.getBypassSwitch().isSkinned());
+    EXPECT_EQ (bar.getSkin().byline, &rig.front.getByline());
 
-    EXPECT_NE (rig.shell.getFace(), nullptr);
-    EXPECT_EQ (rig.shell.scrim.colour, juce::Colour (0x4C3E6B5Eu));
-    EXPECT_FALSE (rig.shell.corner->drawGrip);
+    const auto& shellSkin = rig.shell.getSkin();
+    EXPECT_EQ (shellSkin.face, &rig.front.getPlate());
+    EXPECT_EQ (shellSkin.scrimColour, juce::Colour (0x4C3E6B5Eu));
+    EXPECT_FALSE (shellSkin.drawGrip);
+    EXPECT_EQ (shellSkin.focusRingColour, juce::Colour (0xFF3A4650)); // the layout's ink
     EXPECT_TRUE (rig.front.getLoadError().isEmpty()) << rig.front.getLoadError();
     EXPECT_GT (rig.front.getLoadMs(), 0.0);
+}
+
+TEST (Front, ReturnsTheShellToItsOwnLookWhenItGoes)
+{
+    qv::test::ScopedConfigHome home;
+    Processor processor;
+    EditorShell shell{processor, qv::gui::Theme(), 640, 496};
+    auto front = std::make_unique<Front> (shell, processor, Front::Data());
+    ASSERT_NE (shell.getSkin().face, nullptr);
+
+    front.reset();
+    EXPECT_EQ (shell.getSkin().face, nullptr);
+    EXPECT_TRUE (shell.getSkin().drawGrip);
+    EXPECT_FALSE (shell.getHeaderBar().getSkin().buttonAreas.has_value());
+    EXPECT_EQ (shell.getHeaderBar().getSkin().presetPainter, nullptr);
+    EXPECT_FALSE (shell.getBottomBar().getSkin().bypassArea.has_value());
+    EXPECT_EQ (shell.getBottomBar().getSkin().byline, nullptr);
+
+    // Nothing the front owned is drawn any more: the shell paints its own bars.
+    const auto image = shell.createComponentSnapshot (shell.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (320, 470).getAlpha(), 255);
 }
 
 TEST (Front, KnobComponentsSitAtTheirLayoutRecords)
@@ -114,7 +138,7 @@ TEST (Front, KnobComponentsSitAtTheirLayoutRecords)
     for (const auto& row : rows)
     {
         auto& knob = rig.front.addKnob (row.id, row.id, "tip", {});
-        EXPECT_EQ (knob.getParentComponent(), &rig.shell.body);
+        EXPECT_EQ (knob.getParentComponent(), &rig.shell.getBody());
         EXPECT_EQ (knob.getBounds(), row.bounds) << row.id;
         EXPECT_EQ (knob.getKnobArea(), row.dial) << row.id;
         EXPECT_EQ (knob.getChipArea(), row.chip) << row.id;
@@ -174,7 +198,7 @@ TEST (Front, StateBoxesFollowTheirPredicates)
                  state.undoManager.undo();
          },
          {{"undo", false}, {"redo", true}}},
-        {"help mode", [&] { rig.shell.tooltipLayer.setHelpMode (true); }, {{"help", true}}},
+        {"help mode", [&] { rig.shell.getTooltipLayer().setHelpMode (true); }, {{"help", true}}},
         {"bypassed", [&] { rig.setParameter ("bypass", 1.0f); }, {{"power", false}}},
         {"running", [&] { rig.setParameter ("bypass", 0.0f); }, {{"power", true}}},
         {"auto makeup", [&] { rig.setParameter ("autoMakeup", 1.0f); }, {{"autoMakeup", true}}},
@@ -189,8 +213,8 @@ TEST (Front, StateBoxesFollowTheirPredicates)
             EXPECT_EQ (rig.boxOn (name), lit) << step.what << ": " << name;
 
         // The header follows its undo and redo lamps at once.
-        EXPECT_EQ (rig.shell.headerBar.undoButton.isEnabled(), rig.boxOn ("undo")) << step.what;
-        EXPECT_EQ (rig.shell.headerBar.redoButton.isEnabled(), rig.boxOn ("redo")) << step.what;
+        EXPECT_EQ (rig.shell.getHeaderBar().getUndoButton().isEnabled(), rig.boxOn ("undo")) << step.what;
+        EXPECT_EQ (rig.shell.getHeaderBar().getRedoButton().isEnabled(), rig.boxOn ("redo")) << step.what;
     }
 }
 
@@ -231,7 +255,9 @@ TEST (Front, MissingResourcesAndLayoutRecordsDegradeQuietly)
     for (const auto* expected : {"knob nowhere", "footer item autoMakeup", "footer item mix", "window curve"})
         EXPECT_TRUE (problems.contains (expected)) << expected << " in " << problems.joinIntoString (", ");
 
-    for (const auto& rect : rig.shell.headerBar.skinRects)
+    const auto& areas = rig.shell.getHeaderBar().getSkin().buttonAreas;
+    ASSERT_TRUE (areas.has_value());
+    for (const auto& rect : *areas)
         EXPECT_TRUE (rect.isEmpty());
 
     // No photographs: the plate is a flat fallback colour, and no box lights.
@@ -261,7 +287,7 @@ TEST (Front, LayoutNumbersBeyondAnyScreenAreLimitedWhereTheyBecomePixels)
     constexpr int limit = 16777216;
     const auto everywhere = juce::Rectangle<int>::leftTopRightBottom (-limit, -limit, limit, limit);
 
-    EXPECT_EQ (rig.shell.headerBar.skinRects[3], everywhere);
+    EXPECT_EQ ((*rig.shell.getHeaderBar().getSkin().buttonAreas)[3], everywhere);
     EXPECT_EQ (rig.front.stateBoxArea ("a"), everywhere.expanded (2));
     EXPECT_EQ (rig.front.getPlate().findStateBox ("a")->pixels, juce::Rectangle<int> (0, 0, 1602, 1242));
 
@@ -271,7 +297,7 @@ TEST (Front, LayoutNumbersBeyondAnyScreenAreLimitedWhereTheyBecomePixels)
     EXPECT_GT (threshold.getSlider().hitRadius, 1.0e29f);
 
     auto& gr = rig.front.addGainReductionWindow ("gr", rig.processor.getMeterFeed().gainReductionDb);
-    EXPECT_EQ (gr.getBounds(), rig.shell.body.getLocalBounds());
+    EXPECT_EQ (gr.getBounds(), rig.shell.getBody().getLocalBounds());
 }
 
 TEST (Front, UnknownLayoutIdStillGivesABoundKnob)

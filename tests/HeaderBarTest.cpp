@@ -62,9 +62,9 @@ struct HeaderBarTest : ::testing::Test
 TEST_F (HeaderBarTest, UnskinnedLayoutAt640)
 {
     const std::pair<juce::Component*, juce::Rectangle<int>> rows[] = {
-        {&bar.settingsButton, {600, 14, 28, 28}}, {&bar.helpButton, {569, 14, 28, 28}},
-        {&bar.redoButton, {539, 14, 22, 28}},     {&bar.undoButton, {517, 14, 22, 28}},
-        {&bar.bButton, {485, 16, 24, 24}},        {&bar.aButton, {457, 16, 24, 24}},
+        {&bar.getSettingsButton(), {600, 14, 28, 28}}, {&bar.getHelpButton(), {569, 14, 28, 28}},
+        {&bar.getRedoButton(), {539, 14, 22, 28}},     {&bar.getUndoButton(), {517, 14, 22, 28}},
+        {&bar.getBButton(), {485, 16, 24, 24}},        {&bar.getAButton(), {457, 16, 24, 24}},
     };
     for (const auto& [button, expected] : rows)
         EXPECT_EQ (button->getBounds(), expected) << button->getName();
@@ -76,14 +76,15 @@ TEST_F (HeaderBarTest, UnskinnedLayoutAt640)
     const auto groupWidth = juce::jmin (640 - titleEnd - 186, 330);
     const auto groupX = titleEnd + (454 - titleEnd - groupWidth) / 2;
 
-    EXPECT_EQ (bar.prevButton.getBounds(), juce::Rectangle<int> (groupX, 14, 22, 28));
-    EXPECT_EQ (bar.nextButton.getBounds(), juce::Rectangle<int> (groupX + groupWidth - 22, 14, 22, 28));
-    EXPECT_EQ (bar.presetButton.getBounds(), juce::Rectangle<int> (groupX + 25, 14, groupWidth - 50, 28));
-    EXPECT_LT (bar.nextButton.getRight(), bar.aButton.getX());
-    EXPECT_GT (bar.prevButton.getX(), 44 + 16);
+    EXPECT_EQ (bar.getPreviousButton().getBounds(), juce::Rectangle<int> (groupX, 14, 22, 28));
+    EXPECT_EQ (bar.getNextButton().getBounds(), juce::Rectangle<int> (groupX + groupWidth - 22, 14, 22, 28));
+    EXPECT_EQ (bar.getPresetButton().getBounds(),
+               juce::Rectangle<int> (groupX + 25, 14, groupWidth - 50, 28));
+    EXPECT_LT (bar.getNextButton().getRight(), bar.getAButton().getX());
+    EXPECT_GT (bar.getPreviousButton().getX(), 44 + 16);
 }
 
-TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndHiddenIconsDrawNothing)
+TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndPicturedButtonsDrawNothing)
 {
     const std::array<juce::Rectangle<int>, 9> rects{{{190, 13, 23, 23},
                                                      {391, 13, 23, 23},
@@ -94,15 +95,15 @@ TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndHiddenIconsDra
                                                      {512, 15, 21, 20},
                                                      {566, 14, 22, 22},
                                                      {593, 14, 22, 22}}};
-    bar.skinRects = rects;
-    bar.useSkinLayout = true;
-    for (auto* icon : {&bar.undoButton, &bar.redoButton, &bar.helpButton, &bar.settingsButton})
-        icon->hidden = true;
-    bar.resized();
+    HeaderBar::Skin skin;
+    skin.buttonAreas = rects;
+    skin.buttonsInPicture = true;
+    bar.setSkin (skin);
 
-    const juce::Component* buttons[] = {&bar.prevButton, &bar.nextButton, &bar.presetButton,
-                                        &bar.aButton,    &bar.bButton,    &bar.undoButton,
-                                        &bar.redoButton, &bar.helpButton, &bar.settingsButton};
+    const juce::Component* buttons[] = {
+        &bar.getPreviousButton(), &bar.getNextButton(), &bar.getPresetButton(),
+        &bar.getAButton(),        &bar.getBButton(),    &bar.getUndoButton(),
+        &bar.getRedoButton(),     &bar.getHelpButton(), &bar.getSettingsButton()};
     for (size_t i = 0; i < rects.size(); ++i)
         EXPECT_EQ (buttons[i]->getBounds(), rects[i]) << i;
 
@@ -116,67 +117,85 @@ TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndHiddenIconsDra
         return false;
     };
 
-    EXPECT_FALSE (drawsSomething (bar.helpButton));
-
-    juce::Image barOnly (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true);
+    const auto barDrawsNothing = [this]
     {
-        juce::Graphics g (barOnly);
-        bar.paint (g);
-    }
-    for (int y = 0; y < barOnly.getHeight(); ++y)
-        for (int x = 0; x < barOnly.getWidth(); ++x)
-            ASSERT_EQ (barOnly.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+        juce::Image barOnly (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true);
+        {
+            juce::Graphics g (barOnly);
+            bar.paint (g);
+        }
+        for (int y = 0; y < barOnly.getHeight(); ++y)
+            for (int x = 0; x < barOnly.getWidth(); ++x)
+                if (barOnly.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+        return true;
+    };
 
-    bar.helpButton.hidden = false;
-    EXPECT_TRUE (drawsSomething (bar.helpButton));
+    EXPECT_FALSE (drawsSomething (bar.getHelpButton()));
+    EXPECT_FALSE (drawsSomething (bar.getAButton()));
+    EXPECT_TRUE (barDrawsNothing());
+
+    // Buttons the picture does not show draw themselves over the skinned layout.
+    skin.buttonsInPicture = false;
+    bar.setSkin (skin);
+    EXPECT_EQ (bar.getHelpButton().getBounds(), rects[7]);
+    EXPECT_TRUE (drawsSomething (bar.getHelpButton()));
+    EXPECT_TRUE (drawsSomething (bar.getAButton()));
+    EXPECT_TRUE (barDrawsNothing());
+
+    // The default skin is the bar's own look and layout again.
+    bar.setSkin ({});
+    EXPECT_EQ (bar.getSettingsButton().getBounds(), juce::Rectangle<int> (600, 14, 28, 28));
+    EXPECT_EQ (bar.getAButton().getBounds(), juce::Rectangle<int> (457, 16, 24, 24));
+    EXPECT_FALSE (barDrawsNothing());
 }
 
 TEST_F (HeaderBarTest, PresetNameShowsTheModifiedMarkAndFollowsLoads)
 {
-    EXPECT_EQ (bar.presetButton.getButtonText(), "default");
+    EXPECT_EQ (bar.getPresetButton().getButtonText(), "default");
 
     auto& threshold = parameter ("threshold");
     threshold.setValueNotifyingHost (threshold.getValue() + 0.1f);
     bar.refresh();
-    EXPECT_EQ (bar.presetButton.getButtonText(), "default *");
+    EXPECT_EQ (bar.getPresetButton().getButtonText(), "default *");
 
     ASSERT_TRUE (processor.getPresetManager().loadPreset ("Vocals - Smooth"));
     bar.refresh();
-    EXPECT_EQ (bar.presetButton.getButtonText(), "vocals - smooth");
+    EXPECT_EQ (bar.getPresetButton().getButtonText(), "vocals - smooth");
 
     parameter ("bypass").setValueNotifyingHost (1.0f);
     bar.refresh();
-    EXPECT_EQ (bar.presetButton.getButtonText(), "vocals - smooth *");
+    EXPECT_EQ (bar.getPresetButton().getButtonText(), "vocals - smooth *");
 }
 
 TEST_F (HeaderBarTest, SlotButtonsAndUndoRedo)
 {
     auto& state = processor.getStateManager();
-    EXPECT_TRUE (bar.aButton.getToggleState());
-    EXPECT_FALSE (bar.bButton.getToggleState());
-    EXPECT_FALSE (bar.undoButton.isEnabled());
-    EXPECT_FALSE (bar.redoButton.isEnabled());
+    EXPECT_TRUE (bar.getAButton().getToggleState());
+    EXPECT_FALSE (bar.getBButton().getToggleState());
+    EXPECT_FALSE (bar.getUndoButton().isEnabled());
+    EXPECT_FALSE (bar.getRedoButton().isEnabled());
 
     auto& ratio = parameter ("ratio");
     state.beginNewTransaction();
     ratio.setValueNotifyingHost (0.8f);
     const auto value = ratio.getValue();
 
-    bar.aButton.onClick(); // A while A is active: nothing
+    bar.getAButton().onClick(); // A while A is active: nothing
     EXPECT_EQ (state.getActiveSlot(), 0);
     EXPECT_FLOAT_EQ (ratio.getValue(), value);
 
-    bar.bButton.onClick(); // B the first time keeps the sound
+    bar.getBButton().onClick(); // B the first time keeps the sound
     EXPECT_EQ (state.getActiveSlot(), 1);
     EXPECT_FLOAT_EQ (ratio.getValue(), value);
-    EXPECT_TRUE (bar.bButton.getToggleState());
-    EXPECT_FALSE (bar.aButton.getToggleState());
+    EXPECT_TRUE (bar.getBButton().getToggleState());
+    EXPECT_FALSE (bar.getAButton().getToggleState());
 
     state.beginNewTransaction();
     ratio.setValueNotifyingHost (0.2f);
     qv::gui::UndoStep::end (state);
     bar.refresh();
-    EXPECT_TRUE (bar.undoButton.isEnabled());
+    EXPECT_TRUE (bar.getUndoButton().isEnabled());
 }
 
 TEST_F (HeaderBarTest, SettingsMenuContentsAndTicks)

@@ -378,16 +378,17 @@ TEST (Knob, valueArcLiesOnTheArcRadius)
     ControlWindow w;
     w.setPlain ("threshold", -30.0f);
 
-    for (int style : {0, 2})
+    for (auto style : {gui::DialStyle::standard, gui::DialStyle::brass})
     {
         auto theme = w.theme;
         theme.knobStyle = style;
         Knob knob (w.state(), "threshold", "Threshold", theme, false, {}, Knob::Size::large);
         knob.setBounds (0, 0, 100, 140);
         const auto image = knob.createComponentSnapshot (knob.getLocalBounds(), true, 1.0f);
-        const float radius = 39.0f + (style == 0 ? 5.0f : 7.0f);
+        const bool standard = style == gui::DialStyle::standard;
+        const float radius = 39.0f + (standard ? 5.0f : 7.0f);
 
-        if (style == 0)
+        if (standard)
         {
             EXPECT_TRUE (near (pixelAt (image, onCircle (centre, radius, inArc)), theme.knobArc));
             EXPECT_TRUE (near (pixelAt (image, onCircle (centre, radius, beyondArc)), theme.knobTrack));
@@ -401,7 +402,7 @@ TEST (Knob, valueArcLiesOnTheArcRadius)
         }
 
         // Nothing is drawn between the face and the arc, apart from the faint shadow.
-        EXPECT_LT (pixelAt (image, onCircle (centre, radius - 3.5f, beyondArc)).getAlpha(), 0x40) << style;
+        EXPECT_LT (pixelAt (image, onCircle (centre, radius - 3.5f, beyondArc)).getAlpha(), 0x40) << standard;
     }
 }
 
@@ -411,7 +412,7 @@ TEST (Knob, noValueArcAtTheOrigin)
     constexpr float pi = juce::MathConstants<float>::pi;
     ControlWindow w;
     auto theme = w.theme;
-    theme.knobStyle = 0;
+    theme.knobStyle = gui::DialStyle::standard;
 
     for (bool bipolar : {false, true})
     {
@@ -427,8 +428,13 @@ TEST (Knob, noValueArcAtTheOrigin)
 
 TEST (Knob, everyStylePaintsAtEveryScale)
 {
+    // The six styles, and a value beyond them, which gets the standard dial.
+    using gui::DialStyle;
+    const DialStyle styles[] = {DialStyle::standard,       DialStyle::blackCap, DialStyle::brass,
+                                DialStyle::segments,       DialStyle::smallCap, DialStyle::darkDisc,
+                                static_cast<DialStyle> (6)};
     ControlWindow w;
-    for (int style = 0; style <= 6; ++style)
+    for (const auto style : styles)
         for (float scale : {1.0f, 2.0f})
         {
             auto theme = w.theme;
@@ -439,6 +445,6 @@ TEST (Knob, everyStylePaintsAtEveryScale)
             EXPECT_EQ (image.getWidth(), juce::roundToInt (90 * scale));
             // Something is drawn in the middle of the dial.
             EXPECT_GT (image.getPixelAt (image.getWidth() / 2, juce::roundToInt (60 * scale)).getAlpha(), 0)
-                << style;
+                << (int) style;
         }
 }

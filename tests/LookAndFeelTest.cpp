@@ -141,26 +141,42 @@ TEST (LookAndFeel, invisibleVariantDrawsNoButtonButKeepsTheFont)
     EXPECT_FLOAT_EQ (visible.getTextButtonFont (button, 20).getHeight(), 11.6f);
 }
 
-TEST (LookAndFeel, rotarySliderArcsLieOnTheirRadius)
+TEST (LookAndFeel, rotarySliderIsTheStandardDial)
 {
-    // 100 x 100 at the origin: centre (50, 50), radius min(88, 88) / 2 - 4 = 40. Track from -135 to
-    // +135 degrees, value arc from -135 degrees to the position.
+    // 100 x 100 at the origin: a dial of 100 - 14 = 86 pixels centred at (50, 50), radius 43. Track
+    // and value arc lie at 43 + 5 = 48 from -135 to +135 degrees, the value arc from -135 degrees to
+    // the position; the pointer dot sits 43 - 8.6 = 34.4 from the centre at the position's angle.
     Fixture f;
     constexpr float pi = juce::MathConstants<float>::pi;
-    juce::Slider slider;
-    juce::Image image (juce::Image::ARGB, 100, 100, true);
+
+    struct Row
     {
-        juce::Graphics g (image);
-        f.lookAndFeel.drawRotarySlider (g, 0, 0, 100, 100, 0.5f, 1.25f * pi, 2.75f * pi, slider);
-    }
-    const auto at = [&] (float angle, float r)
-    {
-        return image.getPixelAt ((int) std::floor (50.0f + r * std::sin (angle)),
-                                 (int) std::floor (50.0f - r * std::cos (angle)));
+        float position, angle, radius;
+        juce::Colour expected;
+    };
+    const Row rows[] = {
+        {0.5f, 1.6f * pi, 48.0f, f.theme.knobArc},     // value arc
+        {0.5f, 2.4f * pi, 48.0f, f.theme.knobTrack},   // track beyond the value
+        {0.0f, 1.6f * pi, 48.0f, f.theme.knobTrack},   // no value arc at the minimum
+        {0.5f, 2.0f * pi, 34.4f, f.theme.knobPointer}, // pointer at twelve o'clock
+        {1.0f, 2.75f * pi, 34.4f, f.theme.knobPointer},
     };
 
-    EXPECT_EQ (at (1.6f * pi, 40.0f), f.theme.accent);
-    EXPECT_EQ (at (2.4f * pi, 40.0f), f.theme.knobTrack);
-    EXPECT_EQ (at (2.4f * pi, 45.0f).getAlpha(), 0);
-    EXPECT_EQ (at (2.4f * pi, 35.0f).getAlpha(), 0);
+    for (const auto& row : rows)
+    {
+        juce::Slider slider;
+        juce::Image image (juce::Image::ARGB, 100, 100, true);
+        {
+            juce::Graphics g (image);
+            f.lookAndFeel.drawRotarySlider (g, 0, 0, 100, 100, row.position, 1.25f * pi, 2.75f * pi, slider);
+        }
+        const auto at = [&] (float angle, float r)
+        {
+            return image.getPixelAt ((int) std::floor (50.0f + r * std::sin (angle)),
+                                     (int) std::floor (50.0f - r * std::cos (angle)));
+        };
+
+        EXPECT_EQ (at (row.angle, row.radius), row.expected) << row.position << " " << row.angle;
+        EXPECT_EQ (at (row.angle, 20.0f).getAlpha(), 255) << "the face";
+    }
 }

@@ -11,7 +11,7 @@ namespace
 {
 struct PresetPanelTest : ::testing::Test, qv::test::ShellWindow
 {
-    PresetPanel& panel() { return shell().presetPanel; }
+    PresetPanel& panel() { return shell().getPresetPanel(); }
     qv::core::PresetManager& presets() { return processor.getPresetManager(); }
 
     juce::File presetFile (const juce::String& name)
@@ -22,7 +22,7 @@ struct PresetPanelTest : ::testing::Test, qv::test::ShellWindow
     void openPanel()
     {
         if (!panel().isVisible())
-            click (centreOf (shell().headerBar.presetButton));
+            click (centreOf (shell().getHeaderBar().getPresetButton()));
         ASSERT_TRUE (panel().isVisible());
     }
 
@@ -151,7 +151,7 @@ TEST_F (PresetPanelTest, SaveListDeleteAndRefreshShowWhatIsOnDisk)
     EXPECT_EQ (panel().listBox.getSelectedRow(), -1); // a second "Delete" cannot hit another preset
 
     // Files added while the panel is closed show at the next opening.
-    click (centreOf (shell().headerBar.presetButton));
+    click (centreOf (shell().getHeaderBar().getPresetButton()));
     EXPECT_FALSE (panel().isVisible());
     ASSERT_TRUE (presets().savePreset ("from elsewhere"));
     openPanel();

@@ -92,7 +92,7 @@ TEST (PresetTextSkin, DrawsRelativeToThePresetButtonAndHalvesAlphaWhenDisabled)
     qv::test::ScopedConfigHome home;
     qv::plugins::qvcompressor::Processor processor;
     qv::gui::HeaderBar bar (processor, qv::gui::Theme());
-    bar.presetButton.setBounds (10, 5, 300, 40);
+    bar.getPresetButton().setBounds (10, 5, 300, 40);
 
     const auto typefaces = qv::gui::acquireTypefaceCache();
     PresetTextSkin skin (bar, {160.0f, 35.0f}, 0.0f, qv::gui::fontForWeight (400, 24.0f),
@@ -112,6 +112,6 @@ TEST (PresetTextSkin, DrawsRelativeToThePresetButtonAndHalvesAlphaWhenDisabled)
     // Everything else about the name field is the photograph's.
     juce::Image scratch (juce::Image::ARGB, 1, 1, true);
     juce::Graphics g (scratch);
-    EXPECT_TRUE (skin.drawsArrowGlyphs (g, bar.prevButton, false));
+    EXPECT_TRUE (skin.drawsArrowGlyphs (g, bar.getPreviousButton(), false));
     EXPECT_EQ (skin.textColour().getAlpha(), 0);
 }

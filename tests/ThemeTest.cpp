@@ -39,7 +39,7 @@ TEST (Theme, DerivedAndNeutralFields)
     EXPECT_EQ (theme.chipText, theme.text);
     EXPECT_EQ (theme.chipGlowColour.getARGB(), 0u);
     EXPECT_EQ (theme.accentHighlight.getARGB(), 0x4CE8C495u);
-    EXPECT_EQ (theme.knobStyle, 2);
+    EXPECT_EQ (theme.knobStyle, qv::gui::DialStyle::brass);
     EXPECT_EQ (theme.grainAmount, 0.0f);
     EXPECT_EQ (theme.chipTypeface, nullptr);
 

@@ -21,6 +21,7 @@
 #include "PresetTextSkin.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qv::gui::porzellan
 {
@@ -60,16 +61,7 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
     loadMs = data.loadMs;
 
     plate->onRepaint = [this] { shell.repaint(); };
-    shell.setFace (plate.get());
-
-    shell.scrim.colour = scrimColour;
-    shell.scrim.repaint();
-    shell.corner->drawGrip = false;
-    shell.corner->repaint();
-
-    shell.focusRing.colour = data.colour ("ink");
-    shell.focusRing.repaint();
-
+    skinShell();
     skinHeader();
     skinBottomBar();
     registerStateBoxes();
@@ -88,10 +80,11 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
 
 Front::~Front()
 {
+    // The shell outlives the front: it goes back to its own look, which holds nothing of ours.
     plate->onRepaint = nullptr;
-    shell.setFace (nullptr);
-    shell.headerBar.setPresetSkin (nullptr);
-    shell.bottomBar.setBylineSkin (nullptr);
+    shell.setSkin ({});
+    shell.getHeaderBar().setSkin ({});
+    shell.getBottomBar().setSkin ({});
 
     for (auto& toggle : toggles)
         toggle->setLookAndFeel (nullptr);
@@ -116,13 +109,23 @@ juce::Font Front::fontFor (const juce::String& fontName, const juce::String& fal
     return fontForWeight (spec.weight, spec.px * data.meanScale());
 }
 
+void Front::skinShell()
+{
+    EditorShell::Skin skin;
+    skin.face = plate.get();
+    skin.scrimColour = scrimColour;
+    skin.drawGrip = false; // the plate shows its own
+    skin.focusRingColour = data.colour ("ink");
+    shell.setSkin (skin);
+}
+
 void Front::skinHeader()
 {
-    auto& header = shell.headerBar;
+    auto& header = shell.getHeaderBar();
 
     const Data::ElementSpec* elements[] = {&data.prev, &data.next, &data.preset, &data.a,       &data.b,
                                            &data.undo, &data.redo, &data.help,   &data.settings};
-    juce::Rectangle<int> rects[9];
+    std::array<juce::Rectangle<int>, 9> rects;
 
     for (size_t i = 0; i < std::size (elements); ++i)
         rects[i] = Data::pixelsAround (hitOrBox (*elements[i]));
@@ -133,57 +136,37 @@ void Front::skinHeader()
     const auto right = juce::jmin (name.getRight(), rects[1].getX());
     name = {left, name.getY(), right - left >= 1 ? right - left : 0, name.getHeight()};
 
-    for (size_t i = 0; i < std::size (rects); ++i)
-        header.skinRects[i] = rects[i];
-
-    header.useSkinLayout = true;
-
-    if (header.abLookAndFeel == nullptr)
-        header.abLookAndFeel = std::make_unique<InvisibleButtonLookAndFeel> (header.theme);
-
-    header.aButton.setLookAndFeel (header.abLookAndFeel.get());
-    header.bButton.setLookAndFeel (header.abLookAndFeel.get());
-
-    for (auto* icon : {&header.undoButton, &header.redoButton, &header.helpButton, &header.settingsButton})
-        icon->hidden = true;
-
-    header.resized();
-    header.repaint();
-
     const auto colour = data.colour (data.preset.color.isNotEmpty() ? data.preset.color : "ink");
     const auto font = fontFor (data.preset.font, "preset");
     presetSkin = std::make_unique<PresetTextSkin> (header, data.toBase (data.preset.textCenter),
                                                    data.preset.maxTextW * data.meanScale(), font, colour);
-    header.setPresetSkin (presetSkin.get());
+
+    HeaderBar::Skin skin;
+    skin.buttonAreas = rects;
+    skin.buttonsInPicture = true;
+    skin.presetPainter = presetSkin.get();
+    header.setSkin (skin);
 }
 
 void Front::skinBottomBar()
 {
-    auto& bar = shell.bottomBar;
+    auto& bar = shell.getBottomBar();
 
-    bar.skinRect = relativeTo (hitOrBox (data.power), bar);
-    bar.useSkinLayout = true;
-
-    if (bar.bypassToggle != nullptr)
-    {
-        bar.bypassToggle->setSkinned (true);
-        bar.bypassToggle->setExplicitFocusOrder (++footerFocusOrder);
-        bar.bypassToggle->getProperties().set ("qvTitle", "bypass");
-        bar.bypassToggle->getProperties().set ("qvDescription", "bypass description");
-        shell.refreshAccessibleTexts();
-    }
-
-    if (bar.deltaToggle != nullptr)
-        bar.deltaToggle->setVisible (false);
+    auto& bypass = bar.getBypassSwitch();
+    bypass.setExplicitFocusOrder (++footerFocusOrder);
+    bypass.getProperties().set ("qvTitle", "bypass");
+    bypass.getProperties().set ("qvDescription", "bypass description");
+    shell.refreshAccessibleTexts();
 
     const auto& spec = data.byline;
     byline = std::make_unique<FooterByline> (
         processor.getConfig().version, data.toBase (spec.leftBaseline) - basePosition (bar),
         fontFor (spec.font, "byline"), data.colour (spec.color.isNotEmpty() ? spec.color : "caption"));
-    bar.setBylineSkin (byline.get());
 
-    bar.resized();
-    bar.repaint();
+    BottomBar::Skin skin;
+    skin.bypassArea = relativeTo (hitOrBox (data.power), bar);
+    skin.byline = byline.get();
+    bar.setSkin (skin);
 }
 
 //==============================================================================
@@ -205,7 +188,7 @@ void Front::registerStateBoxes()
     setStatePredicate (data.b, [&state] { return state.getActiveSlot() == 1; });
     setStatePredicate (data.undo, [&state] { return state.undoManager.canUndo(); });
     setStatePredicate (data.redo, [&state] { return state.undoManager.canRedo(); });
-    setStatePredicate (data.help, [this] { return shell.tooltipLayer.isHelpMode(); });
+    setStatePredicate (data.help, [this] { return shell.getTooltipLayer().isHelpMode(); });
 
     if (auto* bypass = processor.getBypassSwitch())
         setStatePredicate (data.power, [bypass] { return !bypass->get(); });
@@ -256,7 +239,7 @@ void Front::syncStateBoxes()
     }
 
     if (headerChanged)
-        shell.headerBar.refresh();
+        shell.getHeaderBar().refresh();
 }
 
 //==============================================================================
@@ -277,7 +260,7 @@ Knob& Front::addKnob (const juce::String& paramId, const juce::String& label, co
     auto knob = std::make_unique<Knob> (processor.getStateManager(), paramId, label, shell.theme,
                                         record.bipolar, tooltip, Knob::Size::regular);
 
-    auto& body = shell.body;
+    auto& body = shell.getBody();
     const auto scale = data.meanScale();
     const auto centre = data.toBase (record.center);
     const auto rh = juce::jmax (0.0f, record.hitR * scale);
@@ -342,7 +325,7 @@ juce::Button& Front::addFooterToggle (const juce::String& paramId, const juce::S
                                             item.text.isNotEmpty() ? item.text : paramId, tooltip);
     toggle->setLookAndFeel (buttonLookAndFeel.get());
 
-    auto& bar = shell.bottomBar;
+    auto& bar = shell.getBottomBar();
     toggle->setBounds (relativeTo (hitOrBox (item), bar));
     bar.addAndMakeVisible (*toggle);
 
@@ -363,7 +346,7 @@ ValueChip& Front::addValueChip (const juce::String& paramId, const juce::String&
 
     auto chip = std::make_unique<ValueChip> (processor.getStateManager(), paramId, shell.theme, tooltip);
 
-    auto& bar = shell.bottomBar;
+    auto& bar = shell.getBottomBar();
     const auto bounds = relativeTo (hitOrBox (item), bar);
     chip->setBounds (bounds);
 
@@ -389,7 +372,7 @@ ValueChip& Front::addValueChip (const juce::String& paramId, const juce::String&
 template<typename View>
 View& Front::placeWindow (std::unique_ptr<View> view)
 {
-    auto& body = shell.body;
+    auto& body = shell.getBody();
     view->place (basePosition (body), body.getLocalBounds());
     body.addAndMakeVisible (*view);
     view->getProperties().set ("qvTitle", view->getSpec().id);

@@ -37,19 +37,20 @@ class LevelMetersView;
 
 /** The photographic front panel: turns the generic editor shell into the plate.
 
-    It installs the plate as the shell's background, switches the header and bottom bars to their
-    skinned layouts with hit areas from the layout description, paints the plug-in's version into
-    the footer, creates the product's knobs, footer
-    toggles, value chips and data windows at their layout positions, and keeps the plate's state
-    boxes in step with the plug-in, repainting only the box that changed. The state boxes and the data
-    windows are stepped by one frame clock that sleeps while nothing changes (see LiveClock).
+    It dresses the shell and its header and bottom bars in their skins: the plate as the shell's
+    background, the bars' hit areas from the layout description, the preset name and the plug-in's
+    version drawn onto the plate. It creates the product's knobs, footer toggles, value chips and
+    data windows at their layout positions, and keeps the plate's state boxes in step with the
+    plug-in, repainting only the box that changed. The state boxes and the data windows are stepped
+    by one frame clock that sleeps while nothing changes (see LiveClock).
 
     Knobs take keyboard focus from left to right, the bottom bar's controls after the power switch
     in the order they were added; each control's accessible title is its parameter's name and each
     window's its id, as translation keys.
 
     The front is not a component: every control it creates is a child of one of the shell's
-    components (the body or the bottom bar) and owned here. The shell must outlive the front. */
+    components (the body or the bottom bar) and owned here. The shell must outlive the front, which
+    returns it to its own look when it goes. */
 class Front
 {
 public:
@@ -103,6 +104,7 @@ private:
         std::function<bool()> isOn;
     };
 
+    void skinShell();
     void skinHeader();
     void skinBottomBar();
     void registerStateBoxes();

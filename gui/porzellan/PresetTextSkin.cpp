@@ -38,7 +38,7 @@ bool PresetTextSkin::drawPresetName (juce::Graphics& g, juce::Rectangle<int>, co
         ink = ink.withAlpha ((juce::uint8) std::min (juce::roundToInt (ink.getAlpha() / 2.0f), 255));
 
     // The name is placed on the plate, relative to wherever the bar has put its preset button.
-    const auto button = bar.presetButton.getPosition().toFloat();
+    const auto button = bar.getPresetButton().getPosition().toFloat();
     const auto glyphs = layOut (font, text, textCentre.x - button.x, textCentre.y - button.y, maxWidth);
 
     juce::Path outlines;

@@ -9,6 +9,7 @@ namespace
 {
 struct KnobRow
 {
+    gui::DialStyle style;
     const char* parameterID;
     const char* label;
     bool bipolar;
@@ -16,8 +17,12 @@ struct KnobRow
 
 // One knob per style, each on another parameter so the arcs show different values.
 constexpr KnobRow knobRows[] = {
-    {"threshold", "style 0", false}, {"ratio", "style 1", false},  {"attack", "style 2", false},
-    {"release", "style 3", false},   {"makeup", "style 4", false}, {"scHpf", "style 5", false},
+    {gui::DialStyle::standard, "threshold", "style 0", false},
+    {gui::DialStyle::blackCap, "ratio", "style 1", false},
+    {gui::DialStyle::brass, "attack", "style 2", false},
+    {gui::DialStyle::segments, "release", "style 3", false},
+    {gui::DialStyle::smallCap, "makeup", "style 4", false},
+    {gui::DialStyle::darkDisc, "scHpf", "style 5", false},
 };
 
 constexpr int knobTop = 30, knobWidth = 104, knobHeight = 140, rowTop = 210;
@@ -31,9 +36,9 @@ GallerySheet::GallerySheet (core::StateManager& sm)
 
     for (int style = 0; style < 6; ++style)
     {
-        auto knobTheme = theme;
-        knobTheme.knobStyle = style;
         const auto& row = knobRows[style];
+        auto knobTheme = theme;
+        knobTheme.knobStyle = row.style;
         auto knob = std::make_unique<gui::Knob> (sm, row.parameterID, row.label, knobTheme, row.bipolar,
                                                  juce::String(), gui::Knob::Size::large);
         knob->setBounds (10 + style * (knobWidth + 2), knobTop, knobWidth, knobHeight);
