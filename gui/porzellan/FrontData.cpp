@@ -3,7 +3,9 @@
 #include "BinaryData.h"
 
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 namespace qv::gui::porzellan
 {
@@ -151,26 +153,84 @@ bool parseColour (const juce::String& text, juce::Colour& result)
 }
 
 const char* const headerKeys[] = {"preset", "prev", "next", "a", "b", "undo", "redo", "help", "settings"};
+
+/** An embedded photograph, decoded or taken from JUCE's image cache under the key the cache gives
+    images loaded from memory. */
+class EmbeddedPhoto
+{
+public:
+    explicit EmbeddedPhoto (const char* resourceName)
+    {
+        data = BinaryData::getNamedResource (resourceName, size);
+
+        if (data != nullptr && size > 0)
+            image = juce::ImageCache::getFromHashCode (cacheKey());
+    }
+
+    bool needsDecoding() const noexcept { return data != nullptr && size > 0 && !image.isValid(); }
+
+    /** Decodes the data; touches no shared state, so it may run on any thread. */
+    void decode()
+    {
+        image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        decoded = true;
+    }
+
+    /** The photograph, put into the cache if it was decoded here. Message thread. */
+    juce::Image take()
+    {
+        if (decoded && image.isValid())
+            juce::ImageCache::addImageToCache (image, cacheKey());
+
+        decoded = false;
+        return image;
+    }
+
+private:
+    juce::int64 cacheKey() const noexcept { return (juce::int64) (juce::pointer_sized_int) data; }
+
+    const char* data = nullptr;
+    int size = 0;
+    juce::Image image;
+    bool decoded = false;
+};
 } // namespace
 
 FrontData::FrontData()
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    const auto loadPlate = [] (const char* resourceName)
+    // Decoding the two photographs is most of an opening when neither is cached yet: the lit one
+    // is decoded on a second thread while this one decodes the unlit one.
+    EmbeddedPhoto unlit ("plate0_jpg"), lit ("plate1_jpg");
+    std::future<void> litDecoded;
+
+    if (lit.needsDecoding())
     {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (resourceName, size);
-        return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-    };
+        try
+        {
+            litDecoded = std::async (std::launch::async, [&lit] { lit.decode(); });
+        }
+        catch (const std::system_error&)
+        {
+            lit.decode(); // no thread to be had: one after the other
+        }
+    }
+
+    if (unlit.needsDecoding())
+        unlit.decode();
 
     int layoutSize = 0;
 
     const auto* layout = BinaryData::getNamedResource ("layout_json", layoutSize);
-    *this =
-        load (layout != nullptr ? std::optional<juce::String> (juce::String::fromUTF8 (layout, layoutSize))
-                                : std::nullopt,
-              loadPlate ("plate0_jpg"), loadPlate ("plate1_jpg"));
+    const auto layoutText = layout != nullptr
+                                ? std::optional<juce::String> (juce::String::fromUTF8 (layout, layoutSize))
+                                : std::nullopt;
+
+    if (litDecoded.valid())
+        litDecoded.wait();
+
+    *this = load (layoutText, unlit.take(), lit.take());
     loadMs = juce::Time::getMillisecondCounterHiRes() - started;
 }
 

@@ -17,8 +17,22 @@ int roundHalfEven (double value)
     return std::isnan (value) ? 0 : (int) std::nearbyint (juce::jlimit (-limit, limit, value));
 }
 
+/** True where the platform's native images are plain software images (Linux, Windows). */
+bool nativeIsSoftware()
+{
+    static const bool software =
+        juce::NativeImageType().create (juce::Image::RGB, 1, 1, false)->createType()->getTypeID() ==
+        juce::SoftwareImageType().getTypeID();
+    return software;
+}
+
+/** The image to blit: the scaled image itself where a native image would be the same kind of
+    image, else a native copy of it. */
 juce::Image nativeCopy (const juce::Image& scaled)
 {
+    if (nativeIsSoftware())
+        return scaled;
+
     juce::Image native (juce::Image::RGB, scaled.getWidth(), scaled.getHeight(), false,
                         juce::NativeImageType());
     ImageFilters::copyRegion (scaled, native, scaled.getBounds());
@@ -234,8 +248,8 @@ void Plate::refilter (CacheEntry& entry, juce::Rectangle<int> box)
         ImageFilters::resampleInto (composite, entry.scaled, area);
     }
 
-    // The blitted copy takes the same few pixels rather than being rebuilt whole.
-    if (entry.native.isValid())
+    // A separate blitted copy takes the same few pixels rather than being rebuilt whole.
+    if (entry.native.isValid() && entry.native.getPixelData() != entry.scaled.getPixelData())
         ImageFilters::copyRegion (entry.scaled, entry.native, area);
 }
 

@@ -5,6 +5,21 @@
 namespace qv::gui::porzellan
 {
 
+namespace
+{
+/** The photograph itself when it already is a software RGB image (what the JPEG decoder makes),
+    else a converted copy. Nothing writes to the prepared images, so they may share the decoded
+    pixels rather than copy several megabytes per photograph. */
+juce::Image asSoftwareRgb (const juce::Image& photo)
+{
+    if (photo.isValid() && photo.getFormat() == juce::Image::RGB &&
+        photo.getPixelData()->createType()->getTypeID() == juce::SoftwareImageType().getTypeID())
+        return photo;
+
+    return ImageFilters::toSoftwareRgb (photo);
+}
+} // namespace
+
 std::shared_ptr<PlatePhotos> PlatePhotos::acquire (const juce::Image& photo0, const juce::Image& photo1)
 {
     static std::vector<std::weak_ptr<PlatePhotos>> living;
@@ -37,8 +52,8 @@ std::shared_ptr<PlatePhotos> PlatePhotos::acquire (const juce::Image& photo0, co
 PlatePhotos::PlatePhotos (const juce::Image& photo0, const juce::Image& photo1)
     : source0 (photo0)
     , source1 (photo1)
-    , plate0 (ImageFilters::toSoftwareRgb (photo0))
-    , plate1 (ImageFilters::toSoftwareRgb (photo1))
+    , plate0 (asSoftwareRgb (photo0))
+    , plate1 (asSoftwareRgb (photo1))
 {
     if (plate0.isValid() && plate1.isValid() && plate0.getBounds() != plate1.getBounds())
         plate1 = ImageFilters::resample (plate1, plate0.getWidth(), plate0.getHeight());
