@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -586,4 +587,45 @@ TEST (FrontData, DefaultConstructorLoadsTheEmbeddedResources)
     EXPECT_EQ (data.plate0.isValid() && data.plate1.isValid(), platesEmbedded);
     EXPECT_EQ (data.loadError,
                platesEmbedded ? juce::String() : juce::String ("plate0.jpg / plate1.jpg not embedded"));
+}
+
+TEST (FrontData, EmbeddedPhotographsAreDecodedOnceIntoTheImageCache)
+{
+    // Whichever thread decoded it, each photograph is what a plain decode of its data gives, it is
+    // the image the cache hands out for that data, and a second load takes it from there.
+    juce::ImageCache::releaseUnusedImages();
+    const Front::Data first, second;
+
+    struct Photograph
+    {
+        const char* resource;
+        juce::Image Front::Data::*member;
+    };
+
+    for (const auto& photograph :
+         {Photograph{"plate0_jpg", &Front::Data::plate0}, Photograph{"plate1_jpg", &Front::Data::plate1}})
+    {
+        SCOPED_TRACE (photograph.resource);
+        int size = 0;
+        const auto* bytes = BinaryData::getNamedResource (photograph.resource, size);
+
+        if (bytes == nullptr)
+            GTEST_SKIP() << "photographs not embedded";
+
+        const auto& loaded = first.*photograph.member;
+        EXPECT_EQ ((second.*photograph.member).getPixelData(), loaded.getPixelData());
+        EXPECT_EQ (juce::ImageCache::getFromMemory (bytes, size).getPixelData(), loaded.getPixelData());
+
+        const auto plain = juce::ImageFileFormat::loadFrom (bytes, (size_t) size);
+        ASSERT_EQ (plain.getBounds(), loaded.getBounds());
+        const juce::Image::BitmapData a (plain, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (loaded, juce::Image::BitmapData::readOnly);
+        ASSERT_EQ (a.pixelFormat, b.pixelFormat);
+
+        for (auto y = 0; y < plain.getHeight(); ++y)
+            ASSERT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                                    (size_t) (plain.getWidth() * a.pixelStride)),
+                       0)
+                << "row " << y;
+    }
 }

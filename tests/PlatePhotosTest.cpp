@@ -86,3 +86,17 @@ TEST (PlatePhotos, ASecondPlateDrawsExactlyWhatAFreshOneDraws)
             drawn, ImageFilters::resample (second.getComposite(), drawn.getWidth(), drawn.getHeight())));
     }
 }
+
+TEST (PlatePhotos, SoftwareRgbPhotographsAreSharedOthersConverted)
+{
+    // A decoded photograph is already software RGB: the prepared image is the photograph itself.
+    // Any other kind is drawn into a software RGB copy with the same pixels.
+    const auto rgb = qv::test::noiseImage (40, 30, 8);
+    auto argb = rgb.convertedToFormat (juce::Image::ARGB);
+    const auto photos = PlatePhotos::acquire (rgb, argb);
+
+    EXPECT_EQ (photos->getPlate0().getPixelData(), rgb.getPixelData());
+    EXPECT_NE (photos->getPlate1().getPixelData(), argb.getPixelData());
+    EXPECT_EQ (photos->getPlate1().getFormat(), juce::Image::RGB);
+    EXPECT_TRUE (samePixels (photos->getPlate1(), rgb));
+}
