@@ -157,6 +157,26 @@ TEST (ImageFilters, AnAreaResampledAloneMatchesTheFullResample)
     }
 }
 
+TEST (ImageFilters, ALargeAreaFilteredInTwoBandsMatchesNarrowStrips)
+{
+    // A large area is filtered in two bands on two threads, narrow strips in one pass each: every
+    // row, the ones at the seam included, comes out the same, whatever the destination's format.
+    const auto source = qv::test::noiseImage (900, 700, 4);
+
+    for (const auto format : {juce::Image::RGB, juce::Image::ARGB})
+    {
+        juce::Image banded (format, 401, 333, true, juce::SoftwareImageType());
+        ImageFilters::resampleInto (source, banded, banded.getBounds());
+
+        juce::Image strips (format, 401, 333, true, juce::SoftwareImageType());
+
+        for (auto y = 0; y < strips.getHeight(); y += 40)
+            ImageFilters::resampleInto (source, strips, {0, y, 401, 40});
+
+        EXPECT_EQ (maxDifference (banded, strips), 0) << (format == juce::Image::RGB ? "RGB" : "ARGB");
+    }
+}
+
 TEST (ImageFilters, CopyRegionConvertsBetweenFormats)
 {
     juce::Image argb (juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());

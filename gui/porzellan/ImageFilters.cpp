@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -250,6 +252,57 @@ void copySameSize (const BitmapData& src, BitmapData& dst, juce::Point<int> orig
     }
 }
 
+/** Lanczos-filters the rows rowBegin...rowEnd - 1 of the area (counted from its top) from the
+    source into `dst`, which holds the area's pixels. */
+void filterBand (const BitmapData& src, BitmapData& dst, juce::Rectangle<int> area,
+                 juce::Point<int> sourceSize, juce::Point<int> destSize, int rowBegin, int rowEnd)
+{
+    const auto cols = tapsFor (area.getX(), area.getRight(), sourceSize.x, destSize.x);
+    const auto rows = tapsFor (area.getY() + rowBegin, area.getY() + rowEnd, sourceSize.y, destSize.y);
+    const auto width = area.getWidth();
+    const auto rowFloats = (size_t) width * 3;
+
+    // The vertical taps move down the source monotonically, so a ring of `stride` filtered rows
+    // holds every row one destination row needs; each source row is filtered once.
+    const auto ringSize = std::max (rows.stride, 1);
+    const auto slotFloats = rowFloats + 1;
+    std::vector<float> ring ((size_t) ringSize * slotFloats);
+    std::vector<int> ringRow ((size_t) ringSize, -1);
+    std::vector<float> sourceRow ((size_t) (cols.sourceEnd - cols.sourceBegin) * 4 + 4);
+    std::vector<const float*> taps ((size_t) ringSize);
+    std::vector<juce::uint8> bytes (rowFloats);
+
+    const auto filtered = [&] (int sourceY) -> const float*
+    {
+        const auto slot = (size_t) (sourceY % ringSize);
+        auto* out = ring.data() + slot * slotFloats;
+
+        if (ringRow[slot] != sourceY)
+        {
+            ringRow[slot] = sourceY;
+            loadRow (src, sourceY, cols.sourceBegin, cols.sourceEnd - cols.sourceBegin, sourceRow.data());
+            filterRow (sourceRow.data(), cols, out);
+        }
+
+        return out;
+    };
+
+    for (auto y = 0; y < rowEnd - rowBegin; ++y)
+    {
+        const auto n = rows.count[(size_t) y];
+
+        for (auto k = 0; k < n; ++k)
+            taps[(size_t) k] = filtered (rows.first[(size_t) y] + k);
+
+        const auto direct = dst.pixelStride == 3; // RGB rows take the bytes as they are
+        filterColumns (taps.data(), rows.weights.data() + (size_t) y * (size_t) rows.stride, n, rowFloats,
+                       direct ? dst.getLinePointer (rowBegin + y) : bytes.data());
+
+        if (!direct)
+            storeRow (dst, rowBegin + y, bytes.data(), width);
+    }
+}
+
 juce::PixelARGB readArgb (const juce::uint8* p, Format format)
 {
     juce::PixelARGB argb;
@@ -354,50 +407,33 @@ void ImageFilters::resampleInto (const juce::Image& source, juce::Image& destina
         return;
     }
 
-    const auto cols = tapsFor (area.getX(), area.getRight(), source.getWidth(), destination.getWidth());
-    const auto rows = tapsFor (area.getY(), area.getBottom(), source.getHeight(), destination.getHeight());
-    const auto width = area.getWidth();
-    const auto rowFloats = (size_t) width * 3;
+    // Every destination pixel depends on the source alone, so a large area is filtered in two
+    // bands at once, the lower half on a second thread; the pixels are the same as from one pass.
+    // Both threads work through the bitmap data made here, which tells the image's listeners once.
+    const juce::Point<int> sourceSize (source.getWidth(), source.getHeight());
+    const juce::Point<int> destSize (destination.getWidth(), destination.getHeight());
+    const auto height = area.getHeight();
+    const auto twoBands = (juce::int64) area.getWidth() * height >= minPixelsForTwoThreads && height >= 2;
+    const auto split = twoBands ? height / 2 : height;
+    std::future<void> lower;
 
-    // The vertical taps move down the source monotonically, so a ring of `stride` filtered rows
-    // holds every row one destination row needs; each source row is filtered once.
-    const auto ringSize = std::max (rows.stride, 1);
-    const auto slotFloats = rowFloats + 1;
-    std::vector<float> ring ((size_t) ringSize * slotFloats);
-    std::vector<int> ringRow ((size_t) ringSize, -1);
-    std::vector<float> sourceRow ((size_t) (cols.sourceEnd - cols.sourceBegin) * 4 + 4);
-    std::vector<const float*> taps ((size_t) ringSize);
-    std::vector<juce::uint8> bytes (rowFloats);
-
-    const auto filtered = [&] (int sourceY) -> const float*
+    if (twoBands)
     {
-        const auto slot = (size_t) (sourceY % ringSize);
-        auto* out = ring.data() + slot * slotFloats;
-
-        if (ringRow[slot] != sourceY)
+        try
         {
-            ringRow[slot] = sourceY;
-            loadRow (src, sourceY, cols.sourceBegin, cols.sourceEnd - cols.sourceBegin, sourceRow.data());
-            filterRow (sourceRow.data(), cols, out);
+            lower = std::async (std::launch::async, [&, split, height]
+                                { filterBand (src, dst, area, sourceSize, destSize, split, height); });
         }
-
-        return out;
-    };
-
-    for (auto y = 0; y < area.getHeight(); ++y)
-    {
-        const auto n = rows.count[(size_t) y];
-
-        for (auto k = 0; k < n; ++k)
-            taps[(size_t) k] = filtered (rows.first[(size_t) y] + k);
-
-        const auto direct = dst.pixelStride == 3; // RGB rows take the bytes as they are
-        filterColumns (taps.data(), rows.weights.data() + (size_t) y * (size_t) rows.stride, n, rowFloats,
-                       direct ? dst.getLinePointer (y) : bytes.data());
-
-        if (!direct)
-            storeRow (dst, y, bytes.data(), width);
+        catch (const std::system_error&)
+        {
+            filterBand (src, dst, area, sourceSize, destSize, split, height); // no thread to be had
+        }
     }
+
+    filterBand (src, dst, area, sourceSize, destSize, 0, split);
+
+    if (lower.valid())
+        lower.get();
 }
 
 juce::Image ImageFilters::resample (const juce::Image& source, int width, int height)

@@ -31,8 +31,12 @@ struct ImageFilters
     static Weights lanczosWeights (int i, int sourceSize, int destSize);
 
     /** Rewrites the area of the destination (clipped to it) with the Lanczos-resampled source.
-        Images of equal size are copied 1:1. Alpha, where the destination has it, becomes 255. */
+        Images of equal size are copied 1:1. Alpha, where the destination has it, becomes 255.
+        From minPixelsForTwoThreads pixels on, the lower half of the area is filtered on a second
+        thread; the pixels are the same either way. */
     static void resampleInto (const juce::Image& source, juce::Image& destination, juce::Rectangle<int> area);
+
+    static constexpr juce::int64 minPixelsForTwoThreads = 100000;
 
     /** A new software RGB image of max (width, 1) x max (height, 1) resampled from the source. */
     static juce::Image resample (const juce::Image& source, int width, int height);
