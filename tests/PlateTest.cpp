@@ -177,6 +177,33 @@ TEST (ImageFilters, ALargeAreaFilteredInTwoBandsMatchesNarrowStrips)
     }
 }
 
+TEST (ImageFilters, APatchedImageFiltersAsTheImageItDescribes)
+{
+    // Overlapping patches in order, an unlit one over a lit one among them, and one reaching past
+    // the image: read in place, they give what the composite made by copying them in gives.
+    const auto base = qv::test::noiseImage (120, 90, 11), lit = qv::test::noiseImage (120, 90, 12);
+    ImageFilters::Patched patched{base,
+                                  lit,
+                                  {{{10, 10, 40, 30}, true},
+                                   {{30, 20, 30, 30}, false},
+                                   {{25, 15, 10, 50}, true},
+                                   {{100, 70, 50, 50}, true}}};
+
+    auto composite = base.createCopy();
+
+    for (const auto& [rect, fromLit] : patched.patches)
+        ImageFilters::copyRegion (fromLit ? lit : base, composite, rect);
+
+    for (const auto size :
+         {juce::Point<int> (120, 90), juce::Point<int> (77, 58), juce::Point<int> (250, 190)})
+    {
+        juce::Image drawn (juce::Image::RGB, size.x, size.y, true, juce::SoftwareImageType());
+        ImageFilters::resampleInto (patched, drawn, drawn.getBounds());
+        EXPECT_EQ (maxDifference (drawn, ImageFilters::resample (composite, size.x, size.y)), 0)
+            << size.x << " x " << size.y;
+    }
+}
+
 TEST (ImageFilters, CopyRegionConvertsBetweenFormats)
 {
     juce::Image argb (juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <system_error>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -252,9 +253,65 @@ void copySameSize (const BitmapData& src, BitmapData& dst, juce::Point<int> orig
     }
 }
 
+/** The rows of a patched image as loadRow gives them: the base row with each patch's columns
+    loaded over it in order. */
+struct RowSource
+{
+    const BitmapData& base;
+    const BitmapData* lit;
+    const ImageFilters::Patched& image;
+
+    void load (int y, int x0, int count, float* out) const
+    {
+        loadRow (base, y, x0, count, out);
+
+        for (const auto& [rect, fromLit] : image.patches)
+        {
+            const auto* photo = fromLit ? lit : &base;
+
+            if (photo == nullptr || y < rect.getY() || y >= rect.getBottom())
+                continue;
+
+            const auto from = std::max ({x0, rect.getX(), 0});
+            const auto to = std::min ({x0 + count, rect.getRight(), base.width, photo->width});
+
+            if (from < to && y < photo->height)
+                loadRow (*photo, y, from, to - from, out + 4 * (from - x0));
+        }
+    }
+};
+
+/** The area of a patched image copied 1:1 into a destination of its size. */
+void copyPatched (const RowSource& src, juce::Image& destination, juce::Rectangle<int> area)
+{
+    BitmapData dst (destination, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                    BitmapData::readWrite);
+
+    if (dst.pixelStride < 3)
+        return;
+
+    copySameSize (src.base, dst, area.getPosition());
+
+    for (const auto& [rect, fromLit] : src.image.patches)
+    {
+        const auto* photo = fromLit ? src.lit : &src.base;
+
+        if (photo == nullptr)
+            continue;
+
+        const auto r = rect.getIntersection (area).getIntersection ({photo->width, photo->height});
+
+        if (r.isEmpty())
+            continue;
+
+        BitmapData part (destination, r.getX(), r.getY(), r.getWidth(), r.getHeight(), BitmapData::readWrite);
+        copySameSize (*photo, part, r.getPosition());
+    }
+}
+
 /** Lanczos-filters the rows rowBegin...rowEnd - 1 of the area (counted from its top) from the
     source into `dst`, which holds the area's pixels. */
-void filterBand (const BitmapData& src, BitmapData& dst, juce::Rectangle<int> area,
+void filterBand (const RowSource& src, BitmapData& dst, juce::Rectangle<int> area,
                  juce::Point<int> sourceSize, juce::Point<int> destSize, int rowBegin, int rowEnd)
 {
     const auto cols = tapsFor (area.getX(), area.getRight(), sourceSize.x, destSize.x);
@@ -280,7 +337,7 @@ void filterBand (const BitmapData& src, BitmapData& dst, juce::Rectangle<int> ar
         if (ringRow[slot] != sourceY)
         {
             ringRow[slot] = sourceY;
-            loadRow (src, sourceY, cols.sourceBegin, cols.sourceEnd - cols.sourceBegin, sourceRow.data());
+            src.load (sourceY, cols.sourceBegin, cols.sourceEnd - cols.sourceBegin, sourceRow.data());
             filterRow (sourceRow.data(), cols, out);
         }
 
@@ -389,23 +446,36 @@ ImageFilters::Weights ImageFilters::lanczosWeights (int i, int sourceSize, int d
 void ImageFilters::resampleInto (const juce::Image& source, juce::Image& destination,
                                  juce::Rectangle<int> area)
 {
+    resampleInto (Patched{source, {}, {}}, destination, area);
+}
+
+void ImageFilters::resampleInto (const Patched& patched, juce::Image& destination, juce::Rectangle<int> area)
+{
+    const auto& source = patched.base;
     area = area.getIntersection (destination.getBounds());
 
     if (area.isEmpty() || !source.isValid())
         return;
 
-    const BitmapData src (source, BitmapData::readOnly);
+    const BitmapData base (source, BitmapData::readOnly);
+    std::optional<BitmapData> lit;
+
+    if (patched.lit.isValid())
+        lit.emplace (patched.lit, BitmapData::readOnly);
+
+    const RowSource src{base, lit.has_value() ? &*lit : nullptr, patched};
+
+    if (source.getBounds() == destination.getBounds())
+    {
+        copyPatched (src, destination, area);
+        return;
+    }
+
     BitmapData dst (destination, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                     BitmapData::readWrite);
 
     if (dst.pixelStride < 3)
         return;
-
-    if (source.getBounds() == destination.getBounds())
-    {
-        copySameSize (src, dst, area.getPosition());
-        return;
-    }
 
     // Every destination pixel depends on the source alone, so a large area is filtered in two
     // bands at once, the lower half on a second thread; the pixels are the same as from one pass.

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
 #include <vector>
 
 namespace qv::gui::porzellan
@@ -22,6 +23,15 @@ struct ImageFilters
         std::vector<float> weights;
     };
 
+    /** An image that is `base` except inside the patches, each a rectangle of `lit` (flag set) or of
+        `base` again (flag clear), later patches over earlier ones; `lit` has base's size. It is
+        read as if it were made, without being made. */
+    struct Patched
+    {
+        juce::Image base, lit;
+        std::vector<std::pair<juce::Rectangle<int>, bool>> patches;
+    };
+
     /** A new software RGB image of the same size with the source drawn into it unscaled; an
         invalid image for an invalid source. */
     static juce::Image toSoftwareRgb (const juce::Image& source);
@@ -35,6 +45,10 @@ struct ImageFilters
         From minPixelsForTwoThreads pixels on, the lower half of the area is filtered on a second
         thread; the pixels are the same either way. */
     static void resampleInto (const juce::Image& source, juce::Image& destination, juce::Rectangle<int> area);
+
+    /** The same from a patched image: the pixels are those resampleInto gives from the image the
+        patches describe. */
+    static void resampleInto (const Patched& source, juce::Image& destination, juce::Rectangle<int> area);
 
     static constexpr juce::int64 minPixelsForTwoThreads = 100000;
 

@@ -2,6 +2,7 @@
 
 #include "ImageFilters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::gui::porzellan
@@ -58,8 +59,8 @@ Plate::Plate (const juce::Image& photo0, const juce::Image& photo1, juce::Point<
     , designSize (design)
     , clock ([] { return juce::Time::getMillisecondCounter(); })
 {
-    if (plate0.isValid())
-        composite = plate0.createCopy();
+    layers.base = plate0;
+    layers.lit = plate1;
 }
 
 Plate::~Plate()
@@ -93,6 +94,32 @@ void Plate::setStateBox (const juce::String& name, juce::Rectangle<float> design
     }
 
     stateBoxes.push_back ({name, designRect, pixels, false, false});
+}
+
+juce::Image Plate::getComposite() const
+{
+    if (!plate0.isValid())
+        return {};
+
+    auto composite = plate0.createCopy();
+    ImageFilters::resampleInto (layers, composite, composite.getBounds());
+    return composite;
+}
+
+void Plate::addPatch (juce::Rectangle<int> pixels, bool lit)
+{
+    // A patch hides every earlier one it covers; an unlit one over nothing lit changes nothing.
+    auto& patches = layers.patches;
+    patches.erase (std::remove_if (patches.begin(), patches.end(),
+                                   [pixels] (const auto& patch) { return pixels.contains (patch.first); }),
+                   patches.end());
+
+    const auto overlapsAny =
+        std::any_of (patches.begin(), patches.end(),
+                     [pixels] (const auto& patch) { return pixels.intersects (patch.first); });
+
+    if (lit || overlapsAny)
+        patches.emplace_back (pixels, lit);
 }
 
 Plate::StateBox* Plate::findStateBox (const juce::String& name)
@@ -219,7 +246,7 @@ void Plate::applyStateBoxes()
         if (box.pixels.getWidth() < 1 || box.pixels.getHeight() < 1)
             continue;
 
-        ImageFilters::copyRegion (box.on ? plate1 : plate0, composite, box.pixels);
+        addPatch (box.pixels, box.on);
 
         for (auto& entry : cache)
             if (entry.scaled.isValid())
@@ -235,18 +262,18 @@ void Plate::refilter (CacheEntry& entry, juce::Rectangle<int> box)
 {
     juce::Rectangle<int> area;
 
-    if (entry.width == composite.getWidth() && entry.height == composite.getHeight())
+    if (entry.width == plate0.getWidth() && entry.height == plate0.getHeight())
     {
         area = box;
-        ImageFilters::copyRegion (composite, entry.scaled, area);
     }
     else
     {
-        const auto cols = reach (box.getX(), box.getRight(), composite.getWidth(), entry.width);
-        const auto rows = reach (box.getY(), box.getBottom(), composite.getHeight(), entry.height);
+        const auto cols = reach (box.getX(), box.getRight(), plate0.getWidth(), entry.width);
+        const auto rows = reach (box.getY(), box.getBottom(), plate0.getHeight(), entry.height);
         area = {cols.getStart(), rows.getStart(), cols.getLength(), rows.getLength()};
-        ImageFilters::resampleInto (composite, entry.scaled, area);
     }
+
+    ImageFilters::resampleInto (layers, entry.scaled, area);
 
     // A separate blitted copy takes the same few pixels rather than being rebuilt whole.
     if (entry.native.isValid() && entry.native.getPixelData() != entry.scaled.getPixelData())
@@ -285,14 +312,14 @@ Plate::CacheEntry& Plate::entryFor (int width, int height)
     victim->height = height;
     victim->native = {};
 
-    if (!composite.isValid())
+    if (!plate0.isValid())
     {
         victim->scaled = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
         victim->scaled.clear (victim->scaled.getBounds(), juce::Colour (fallbackColour));
     }
-    else if (width == composite.getWidth() && height == composite.getHeight())
+    else if (width == plate0.getWidth() && height == plate0.getHeight())
     {
-        victim->scaled = composite.createCopy();
+        victim->scaled = getComposite();
     }
     else
     {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "gui/EditorShell.h"
+#include "ImageFilters.h"
 #include "PlatePhotos.h"
+#include "gui/EditorShell.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -16,8 +17,9 @@ namespace qv::gui::porzellan
 /** The photographed front plate as the editor's background.
 
     Two photographs of the same plate exist: plate0 with every indicator at rest and plate1 with
-    every indicator lit. The plate keeps a composite that is plate0 everywhere except inside the
-    state boxes that are on, which show plate1. It scales the composite to the editor's device
+    every indicator lit. The plate shows a composite that is plate0 everywhere except inside the
+    state boxes that are on, which show plate1; the composite is described, not made, and the
+    filter reads it from the two photographs. It scales the composite to the editor's device
     pixels with a Lanczos-3 filter and keeps the result for the two most recently used sizes, so
     painting is a 1:1 blit. A state change re-filters only the pixels the changed box can reach;
     during a live resize the last image is stretched and the exact one is built once the size has
@@ -58,8 +60,10 @@ public:
 
     void setClock (Clock newClock);
 
-    /** The composite at plate size (plate0 with the applied boxes from plate1); invalid without plate0. */
-    const juce::Image& getComposite() const noexcept { return composite; }
+    /** The composite at plate size (plate0 with the applied boxes from plate1), made on request:
+        the plate itself never makes it, it filters from the photographs directly. Invalid without
+        plate0. */
+    juce::Image getComposite() const;
 
     /** The cached software image for that device size, or an invalid image. */
     juce::Image getCachedImage (int width, int height) const;
@@ -82,6 +86,7 @@ private:
     };
 
     void applyStateBoxes();
+    void addPatch (juce::Rectangle<int> pixels, bool lit);
     void refilter (CacheEntry& entry, juce::Rectangle<int> box);
     CacheEntry& entryFor (int width, int height);
     CacheEntry* findEntry (int width, int height);
@@ -91,7 +96,8 @@ private:
     static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
 
     std::shared_ptr<PlatePhotos> photos; // plate0 and plate1 are its images, never written to
-    juce::Image plate0, plate1, composite;
+    juce::Image plate0, plate1;
+    ImageFilters::Patched layers; // the composite: plate0 with the applied boxes from plate1
     juce::Point<float> designSize;
     std::vector<StateBox> stateBoxes;
     std::array<CacheEntry, 2> cache;
