@@ -1,6 +1,6 @@
 #include "DiagLog.h"
 
-#include "platform/AppDataFolder.h"
+#include "core/platform/AppDataFolder.h"
 
 #include <cstdarg>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DiagPlatform.h"
+#include "core/platform/DiagPlatform.h"
 
 #include <juce_core/juce_core.h>
 

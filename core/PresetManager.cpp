@@ -5,7 +5,7 @@
 #include "AtomicFileWriter.h"
 #include "NumberText.h"
 #include "PresetName.h"
-#include "platform/AppDataFolder.h"
+#include "core/platform/AppDataFolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WakeDoorbell.h"
+#include "core/platform/WakeDoorbell.h"
 
 #include <atomic>
 #include <cstdint>

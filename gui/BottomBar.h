@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../core/ProcessorBase.h"
 #include "GrainTexture.h"
 #include "RoundToggle.h"
 #include "Theme.h"
+#include "core/ProcessorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

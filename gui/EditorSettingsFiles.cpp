@@ -1,8 +1,8 @@
 #include "EditorSettingsFiles.h"
 
-#include "../core/AtomicFileWriter.h"
-#include "../core/NumberText.h"
-#include "../core/platform/AppDataFolder.h"
+#include "core/AtomicFileWriter.h"
+#include "core/NumberText.h"
+#include "core/platform/AppDataFolder.h"
 
 #include <cmath>
 #include <cstring>

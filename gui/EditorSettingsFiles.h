@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../core/ProcessorConfig.h"
 #include "Translations.h"
+#include "core/ProcessorConfig.h"
 
 #include <juce_core/juce_core.h>
 

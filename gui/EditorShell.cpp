@@ -1,7 +1,7 @@
 #include "EditorShell.h"
 
-#include "../core/DiagLog.h"
 #include "EditorSettingsFiles.h"
+#include "core/DiagLog.h"
 
 namespace qv::gui
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../core/ProcessorBase.h"
 #include "BottomBar.h"
 #include "FocusRing.h"
 #include "GrainTexture.h"
@@ -11,6 +10,7 @@
 #include "Theme.h"
 #include "TooltipLayer.h"
 #include "Translations.h"
+#include "core/ProcessorBase.h"
 #include "qv_Typography.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "../core/ProcessorBase.h"
 #include "GrainTexture.h"
 #include "InvisibleButtonLookAndFeel.h"
 #include "LookAndFeel.h"
 #include "Theme.h"
 #include "Translations.h"
+#include "core/ProcessorBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "GrainTexture.h"
-#include "shadow/InnerShadow.h"
+#include "gui/shadow/InnerShadow.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Theme.h"
-#include "shadow/DropShadow.h"
+#include "gui/shadow/DropShadow.h"
 
 #include <juce_graphics/juce_graphics.h>
 

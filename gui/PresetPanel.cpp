@@ -1,6 +1,6 @@
 #include "PresetPanel.h"
 
-#include "../core/PresetName.h"
+#include "core/PresetName.h"
 #include "qv_Typography.h"
 
 namespace qv::gui

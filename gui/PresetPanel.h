@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../core/PresetManager.h"
 #include "Theme.h"
+#include "core/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shadow/ShadowParameters.h"
+#include "gui/shadow/ShadowParameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 

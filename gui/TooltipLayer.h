@@ -2,7 +2,7 @@
 
 #include "Theme.h"
 #include "Translations.h"
-#include "shadow/DropShadow.h"
+#include "gui/shadow/DropShadow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

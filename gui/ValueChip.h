@@ -2,7 +2,7 @@
 
 #include "GestureBurst.h"
 #include "Theme.h"
-#include "shadow/DropShadow.h"
+#include "gui/shadow/DropShadow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

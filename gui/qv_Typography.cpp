@@ -1,7 +1,7 @@
 #include "qv_Typography.h"
 
-#include "../core/DiagLog.h"
 #include "FontOptions.h"
+#include "core/DiagLog.h"
 
 #include "BinaryData.h"
 

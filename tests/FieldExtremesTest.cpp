@@ -1,8 +1,8 @@
 // Every numeric field of the real layout description and of a real host state, replaced in turn by
 // each extreme value: the readers must neither trip a sanitizer nor hand a non-finite number on, and
 // a whole front panel built from each layout description must not trip one either.
-#include "fuzz/FieldExtremes.h"
-#include "fuzz/FrontRig.h"
+#include "tests/fuzz/FieldExtremes.h"
+#include "tests/fuzz/FrontRig.h"
 
 #include "BinaryData.h"
 #include "gui/porzellan/Front.h"

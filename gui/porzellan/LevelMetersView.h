@@ -2,7 +2,7 @@
 
 #include "WindowView.h"
 
-#include "../../core/MeterFeed.h"
+#include "core/MeterFeed.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../core/ProcessorBase.h"
-#include "../../core/WakeSignal.h"
+#include "core/ProcessorBase.h"
+#include "core/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "WindowView.h"
 
-#include "../EditorShell.h"
-#include "../qv_Typography.h"
+#include "gui/EditorShell.h"
+#include "gui/qv_Typography.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Translations.h"
 #include "FrontData.h"
+#include "gui/Translations.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

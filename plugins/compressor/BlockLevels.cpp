@@ -1,6 +1,6 @@
 #include "BlockLevels.h"
 
-#include "kernel/Simd.h"
+#include "plugins/compressor/kernel/Simd.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "CompressorKernel.h"
 
-#include "kernel/Paths.h"
+#include "plugins/compressor/kernel/Paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "EnvelopeFollower.h"
 #include "GainComputer.h"
 #include "VectorPath.h"
-#include "kernel/Tile.h"
+#include "plugins/compressor/kernel/Tile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

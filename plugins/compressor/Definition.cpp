@@ -1,7 +1,7 @@
 #include "Definition.h"
 
-#include "../../core/ParameterFactory.h"
 #include "ParameterIds.h"
+#include "core/ParameterFactory.h"
 
 namespace qv::plugins::qvcompressor
 {

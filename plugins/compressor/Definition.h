@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../core/FactoryPreset.h"
-#include "../../core/ProcessorConfig.h"
+#include "core/FactoryPreset.h"
+#include "core/ProcessorConfig.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

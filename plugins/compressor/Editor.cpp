@@ -4,12 +4,12 @@
 #include "Processor.h"
 #include "TransferCurve.h"
 
-#include "../../gui/ParameterKeys.h"
-#include "../../gui/Translations.h"
-#include "../../gui/ValueChip.h"
-#include "../../gui/porzellan/CurveView.h"
-#include "../../gui/porzellan/GainReductionView.h"
-#include "../../gui/porzellan/LevelMetersView.h"
+#include "gui/ParameterKeys.h"
+#include "gui/Translations.h"
+#include "gui/ValueChip.h"
+#include "gui/porzellan/CurveView.h"
+#include "gui/porzellan/GainReductionView.h"
+#include "gui/porzellan/LevelMetersView.h"
 
 namespace qv::plugins::qvcompressor
 {

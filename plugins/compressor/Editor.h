@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../../gui/EditorShell.h"
-#include "../../gui/porzellan/Front.h"
+#include "gui/EditorShell.h"
+#include "gui/porzellan/Front.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "../../core/MeterFeed.h"
-#include "../../core/ProcessorBase.h"
 #include "BlockLevels.h"
 #include "BypassCrossfader.h"
 #include "CompressorKernel.h"
+#include "core/MeterFeed.h"
+#include "core/ProcessorBase.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "VectorPath.h"
 
-#include "kernel/Simd.h"
+#include "plugins/compressor/kernel/Simd.h"
 
 namespace qv::plugins::qvcompressor
 {

@@ -1,4 +1,4 @@
-#include "../DiagLogLines.h"
+#include "tests/DiagLogLines.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "../ProcessingBattery.h"
+#include "tests/ProcessingBattery.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

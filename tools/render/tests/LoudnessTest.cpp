@@ -3,9 +3,9 @@
 // sequences of such tones have integrated loudness and loudness range that can be worked out by hand.
 // Then the renderer's level matching, its summary, its plot and its JSON report, run as a user does.
 
-#include "LevelPlot.h"
-#include "LoudnessMeter.h"
 #include "RenderRun.h"
+#include "tools/render/LevelPlot.h"
+#include "tools/render/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The renderer as a user runs it: the tool is started with a command line in a scratch folder and its
 // files, its output and its exit code are checked. Parameter value parsing is tested directly.
 
-#include "ParameterText.h"
 #include "RenderRun.h"
 #include "plugins/compressor/Processor.h"
+#include "tools/render/ParameterText.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
