@@ -1,3 +1,4 @@
+#include "ComponentPixels.h"
 #include "DiagLogLines.h"
 #include "ShellWindow.h"
 
@@ -233,15 +234,7 @@ TEST_F (EditorShellTest, SkinSetsTheScrimColourTheGripAndTheFocusRingInk)
         juce::Graphics (image).fillAll (colour);
         return image.getPixelAt (0, 0);
     };
-    const auto drawsSomething = [] (juce::Component& c)
-    {
-        const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return true;
-        return false;
-    };
+    const auto drawsSomething = [] (juce::Component& c) { return ! qv::test::drawsNothing (c); };
 
     EditorShell::Skin dressed;
     dressed.scrimColour = juce::Colour (0x4C3E6B5Eu);

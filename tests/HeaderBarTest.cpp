@@ -1,3 +1,4 @@
+#include "ComponentPixels.h"
 #include "ScopedConfigHome.h"
 
 #include "gui/HeaderBar.h"
@@ -107,15 +108,7 @@ TEST_F (HeaderBarTest, SkinnedLayoutTakesTheRectanglesAsTheyAreAndPicturedButton
     for (size_t i = 0; i < rects.size(); ++i)
         EXPECT_EQ (buttons[i]->getBounds(), rects[i]) << i;
 
-    const auto drawsSomething = [] (juce::Component& c)
-    {
-        const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return true;
-        return false;
-    };
+    const auto drawsSomething = [] (juce::Component& c) { return ! qv::test::drawsNothing (c); };
 
     const auto barDrawsNothing = [this]
     {

@@ -1,3 +1,4 @@
+#include "ComponentPixels.h"
 #include "ControlWindow.h"
 
 #include "gui/InvisibleButtonLookAndFeel.h"
@@ -17,15 +18,7 @@ bool isOn (ControlWindow& w, const juce::String& id)
     return w.param (id).getValue() > 0.5f;
 }
 
-bool drawsNothing (juce::Component& c)
-{
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using qv::test::drawsNothing;
 } // namespace
 
 TEST (Toggle, clickFlipsTheParameterAsOneUndoStep)
