@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -178,51 +179,6 @@ struct AudioThread
     std::thread thread;
 };
 
-/** Message-thread CPU time per second of wall time, reported as the counter "msg_pct" (percent of
-    one core); the iteration time is that CPU time. */
-void runMessageLoop (benchmark::State& state)
-{
-    constexpr int wallMs = 1000;
-
-    for (auto _ : state)
-    {
-        const auto before = threadCpuSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (wallMs);
-        const auto used = threadCpuSeconds() - before;
-        state.SetIterationTime (used);
-        state.counters["msg_pct"] =
-            benchmark::Counter (100.0 * used / (wallMs * 0.001), benchmark::Counter::kAvgIterations);
-    }
-}
-
-/** An open editor at the argument's scale (percent) in a desktop window, audio running. */
-void editorSteady (benchmark::State& state)
-{
-    qv::test::tolerateXErrors();
-
-    Processor processor;
-    setParameter (processor, "threshold", -24.0f);
-    setParameter (processor, "ratio", 4.0f);
-
-    AudioThread audio (processor);
-    Editor editor (processor);
-    editor.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
-
-    runMessageLoop (state);
-    editor.removeFromDesktop();
-}
-
-/** Baseline: the same message loop and audio with no editor. */
-void editorSteadyBaseline (benchmark::State& state)
-{
-    Processor processor;
-    AudioThread audio (processor);
-    runMessageLoop (state);
-}
-
 /** Counts the paints of whatever lies under it: a transparent overlay over the whole editor that
     takes no clicks, so every repaint of the window reaches it. */
 struct PaintCounter : juce::Component
@@ -263,6 +219,70 @@ int runBlockingLoop (int wallMs)
     }
 
     return wakeups - 1; // the deadline's own
+}
+
+/** Message-thread CPU time per second of wall time on a blocking message loop (as a host's), over
+    windows of 4 s, reported as the counter "msg_pct" (percent of one core, the mean of the windows)
+    next to "msg_pct_min" and "msg_pct_max"; the iteration time is that CPU time. A loop that polls
+    would add its own wake-ups, whose cost moves more than the editor's. */
+void runMessageLoop (benchmark::State& state)
+{
+    constexpr int wallMs = 4000;
+    double least = 1.0e9, most = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto before = threadCpuSeconds();
+        runBlockingLoop (wallMs);
+        const auto used = threadCpuSeconds() - before;
+        state.SetIterationTime (used);
+
+        const auto pct = 100.0 * used / (wallMs * 0.001);
+        least = std::min (least, pct);
+        most = std::max (most, pct);
+        state.counters["msg_pct"] = benchmark::Counter (pct, benchmark::Counter::kAvgIterations);
+    }
+
+    state.counters["msg_pct_min"] = least;
+    state.counters["msg_pct_max"] = most;
+}
+
+/** An open editor at the argument's scale (percent) in a desktop window, audio running. */
+void editorSteady (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+
+    Processor processor;
+    setParameter (processor, "threshold", -24.0f);
+    setParameter (processor, "ratio", 4.0f);
+
+    AudioThread audio (processor);
+    Editor editor (processor);
+    editor.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
+
+    runMessageLoop (state);
+    editor.removeFromDesktop();
+}
+
+/** Baseline: the same message loop and audio with an empty window of the same size on the desktop
+    (a window alone wakes the message thread at the display's rate). */
+void editorSteadyBaseline (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+
+    Processor processor;
+    AudioThread audio (processor);
+    juce::Component window;
+    window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    runMessageLoop (state);
+    window.removeFromDesktop();
 }
 
 /** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
@@ -355,7 +375,12 @@ void editorRestBaseline (benchmark::State& state)
 BENCHMARK (editorOpenBaseline)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 BENCHMARK (editorOpenSecond)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
-BENCHMARK (editorSteadyBaseline)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (editorSteadyBaseline)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (3);
 BENCHMARK (editorSteady)
     ->Arg (100)
     ->Arg (200)
