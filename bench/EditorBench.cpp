@@ -228,7 +228,7 @@ int runBlockingLoop (int wallMs)
 void runMessageLoop (benchmark::State& state)
 {
     constexpr int wallMs = 4000;
-    double least = 1.0e9, most = 0.0;
+    double sum = 0.0, least = 1.0e9, most = 0.0;
 
     for (auto _ : state)
     {
@@ -238,11 +238,13 @@ void runMessageLoop (benchmark::State& state)
         state.SetIterationTime (used);
 
         const auto pct = 100.0 * used / (wallMs * 0.001);
+        sum += pct;
         least = std::min (least, pct);
         most = std::max (most, pct);
-        state.counters["msg_pct"] = benchmark::Counter (pct, benchmark::Counter::kAvgIterations);
     }
 
+    // Set once after the loop: a counter assigned in every iteration keeps only the last one.
+    state.counters["msg_pct"] = sum / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
     state.counters["msg_pct_min"] = least;
     state.counters["msg_pct_max"] = most;
 }
