@@ -33,11 +33,13 @@ using qv::plugins::qvcompressor::Editor;
 using qv::plugins::qvcompressor::Processor;
 
 /** The editors write their scale and language files and the processors their log: keep all of it
-    in a scratch folder instead of the user's configuration. */
+    in a scratch folder instead of the user's configuration, emptied at the start, so that every run
+    opens its editors at 100 % whatever scale an earlier run left behind. */
 const bool configInScratch = []
 {
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qv_bench_config");
+    folder.deleteRecursively();
     folder.createDirectory();
     setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     return true;
