@@ -151,9 +151,8 @@ void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
         {
             const auto plot = plotRect();
             const auto lowest = plot.getY() + plot.getHeight() * reach (pendingHistory);
-            repaint (juce::Rectangle<float>::leftTopRightBottom (plot.getX() - margin, plot.getY() - margin,
-                                                                 plot.getRight() + margin, lowest + margin)
-                         .getSmallestIntegerContainer());
+            repaintArea (juce::Rectangle<float>::leftTopRightBottom (plot.getX() - margin, plot.getY() - margin,
+                                                                     plot.getRight() + margin, lowest + margin));
         }
 
         // The bar follows every move since the last request, however small, as a whole repaint would.
@@ -161,9 +160,7 @@ void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
         const bool barMoved = pendingBar.low < pendingBar.high;
 
         if (barMoved && bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
-            repaint (bar.withHeight (reach (pendingBar) * bar.getHeight())
-                         .expanded (2.0f)
-                         .getSmallestIntegerContainer());
+            repaintArea (bar.withHeight (reach (pendingBar) * bar.getHeight()).expanded (2.0f));
     }
 
     pendingHistory = historyExtent();

@@ -205,17 +205,17 @@ void LevelMetersView::repaintMoves (int index)
             if (norm (seen.rms.low) * b.getHeight() < 2.0f * radius + 1.0f)
                 rows = rows.withBottom (b.getBottom() + 1.0f);
 
-            repaint (rows.getSmallestIntegerContainer());
+            repaintArea (rows);
         }
 
         if (hasHold && seen.hold.moved())
         {
             const auto halfLine = holdWidth * scale * 0.5f + 1.0f;
-            repaint (barRows (index, seen.hold, halfLine, halfLine).getSmallestIntegerContainer());
+            repaintArea (barRows (index, seen.hold, halfLine, halfLine));
         }
 
         if (seen.clip != channel.clipShown)
-            repaint (clipRect (index).expanded (1.0f).getSmallestIntegerContainer());
+            repaintArea (clipRect (index).expanded (1.0f));
     }
 
     seen.rms.reset (channel.rmsDb);

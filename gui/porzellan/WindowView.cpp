@@ -83,6 +83,23 @@ void WindowView::place (juce::Point<float> parentOrigin, juce::Rectangle<int> pa
     setBounds (inside);
 }
 
+void WindowView::repaintArea (juce::Rectangle<float> area)
+{
+    const auto finite = std::isfinite (area.getX()) && std::isfinite (area.getY()) &&
+                        std::isfinite (area.getRight()) && std::isfinite (area.getBottom());
+
+    if (!finite)
+    {
+        repaint();
+        return;
+    }
+
+    const auto inside = area.getIntersection (getLocalBounds().toFloat());
+
+    if (!inside.isEmpty())
+        repaint (inside.getSmallestIntegerContainer());
+}
+
 juce::Rectangle<float> WindowView::plotRect() const
 {
     return toLocal (spec.plot);

@@ -41,6 +41,10 @@ public:
     /** The window's "plot" in component coordinates. */
     juce::Rectangle<float> plotRect() const;
 
+    /** Repaints the pixels an area in component coordinates touches, within the component; an
+        area that is not finite (from extreme layout values) repaints the whole component. */
+    void repaintArea (juce::Rectangle<float> area);
+
     /** The component's top-left corner in base pixels (set by place). */
     juce::Point<float> getOrigin() const noexcept { return origin; }
 
