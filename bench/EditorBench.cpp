@@ -66,6 +66,13 @@ void setParameter (Processor& p, const char* id, float plain)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
+/** Settings under which the steady test signal is compressed, so the gain reduction moves. */
+void setCompressing (Processor& p)
+{
+    setParameter (p, "threshold", -24.0f);
+    setParameter (p, "ratio", 4.0f);
+}
+
 /** Construction to the first complete paint, with the decoded photographs dropped from the image
     cache first, so every opening decodes them again. */
 void editorOpen (benchmark::State& state)
@@ -257,8 +264,7 @@ void editorSteady (benchmark::State& state)
     qv::test::tolerateXErrors();
 
     Processor processor;
-    setParameter (processor, "threshold", -24.0f);
-    setParameter (processor, "ratio", 4.0f);
+    setCompressing (processor);
 
     AudioThread audio (processor);
     Editor editor (processor);
@@ -325,8 +331,7 @@ void editorRest (benchmark::State& state)
     qv::test::tolerateXErrors();
 
     Processor processor;
-    setParameter (processor, "threshold", -24.0f);
-    setParameter (processor, "ratio", 4.0f);
+    setCompressing (processor);
 
     Editor editor (processor);
     editor.setSize (640, 496);
