@@ -157,6 +157,31 @@ TEST (ImageFilters, AnAreaResampledAloneMatchesTheFullResample)
     }
 }
 
+TEST (ImageFilters, AnAreaResampledIntoAnImageOfItsOwnMatchesTheFullResample)
+{
+    // The destination holds only part of the scaled image: its pixels are the full resample's
+    // there, for areas inside it, crossing its edge, and large enough for two threads.
+    const auto source = qv::test::noiseImage (900, 700, 3);
+    const juce::Point<int> size (401, 333);
+    const auto full = ImageFilters::resample (source, size.x, size.y);
+    const juce::Point<int> origin (37, 51);
+
+    for (const auto area : {juce::Rectangle<int> (40, 60, 30, 20), juce::Rectangle<int> (0, 0, 200, 300),
+                            juce::Rectangle<int> (37, 51, 360, 282)})
+    {
+        juce::Image part (juce::Image::RGB, 360, 282, false, juce::SoftwareImageType());
+        part.clear (part.getBounds(), juce::Colours::red);
+        ImageFilters::resampleInto (ImageFilters::Patched{source, {}, {}}, size, part, origin, area);
+
+        const auto written = area.getIntersection (part.getBounds() + origin);
+        juce::Image expected (juce::Image::RGB, 360, 282, false, juce::SoftwareImageType());
+        expected.clear (expected.getBounds(), juce::Colours::red);
+        auto target = expected.getClippedImage (written - origin);
+        ImageFilters::copyRegion (full.getClippedImage (written), target, target.getBounds());
+        EXPECT_EQ (maxDifference (part, expected), 0) << area.toString();
+    }
+}
+
 TEST (ImageFilters, ALargeAreaFilteredInTwoBandsMatchesNarrowStrips)
 {
     // A large area is filtered in two bands on two threads, narrow strips in one pass each: every
@@ -316,6 +341,75 @@ TEST (Plate, BoxesShowPlate1InsideAndPlate0OutsideAtEveryZoom)
                                                           juce::roundToInt (80 * zoom))),
                    0);
         EXPECT_EQ (maxDifference (p.plate.getComposite(), plate0), 0);
+    }
+}
+
+TEST (Plate, PlatesSharingPhotographsEachShowTheirOwnLitBoxes)
+{
+    // Two plates of the same photographs share the scaled plate0; the lit boxes of one, close
+    // enough to each other that their filtered surroundings overlap, switched in any order, show
+    // exactly the filtered composite, in whole and in part, and never in the other plate.
+    const auto plate0 = qv::test::noiseImage (200, 160, 13), plate1 = qv::test::noiseImage (200, 160, 14);
+    SimulatedPlate lit (plate0, plate1, {100.0f, 80.0f}), dark (plate0, plate1, {100.0f, 80.0f});
+    const juce::Rectangle<int> area (0, 0, 100, 80);
+
+    for (auto* plate : {&lit.plate, &dark.plate})
+    {
+        plate->setStateBox ("lamp", {20.0f, 20.0f, 30.0f, 20.0f}); // pixels 40, 40, 60, 40
+        plate->setStateBox ("near", {52.0f, 30.0f, 6.0f, 6.0f});   // 4 pixels right of the lamp
+        plate->setStateBox ("far", {80.0f, 60.0f, 10.0f, 10.0f});
+    }
+
+    struct Step
+    {
+        bool lamp, near, far;
+    };
+
+    const Step steps[] = {{true, false, false}, {true, true, false},   {false, true, true},
+                          {false, false, true}, {false, false, false}, {true, true, true}};
+
+    for (const auto zoom : {1.5f, 0.75f, 1.25f})
+    {
+        SCOPED_TRACE (zoom);
+        lit.now += 1000;
+        dark.now += 1000;
+        const auto w = juce::roundToInt (100 * zoom), h = juce::roundToInt (80 * zoom);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.lamp ? "L" : "-") + (step.near ? "N" : "-") +
+                          (step.far ? "F" : "-"));
+            auto composite = plate0.createCopy();
+
+            for (const auto& [name, on] :
+                 {std::pair ("lamp", step.lamp), std::pair ("near", step.near), std::pair ("far", step.far)})
+            {
+                lit.plate.findStateBox (name)->on = on;
+
+                if (on)
+                    ImageFilters::copyRegion (plate1, composite, lit.plate.findStateBox (name)->pixels);
+            }
+
+            const auto expected = ImageFilters::resample (composite, w, h);
+            const auto painted = qv::test::paintPlate (lit.plate, area, zoom);
+            EXPECT_EQ (maxDifference (painted, expected), 0);
+            EXPECT_EQ (maxDifference (lit.plate.getCachedImage (w, h), expected), 0);
+
+            // A repaint of a small area across the lamp's edge draws the same pixels there.
+            juce::Image partial (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (partial);
+                g.addTransform (juce::AffineTransform::scale (zoom));
+                g.reduceClipRegion (15, 15, 12, 30);
+                lit.plate.paint (g, area);
+            }
+            const auto clip = (juce::Rectangle<float> (15, 15, 12, 30) * zoom).getSmallestIntegerContainer();
+            EXPECT_EQ (maxDifference (partial, expected, clip.reduced (1)), 0);
+
+            EXPECT_EQ (maxDifference (qv::test::paintPlate (dark.plate, area, zoom),
+                                      ImageFilters::resample (plate0, w, h)),
+                       0);
+        }
     }
 }
 

@@ -451,8 +451,32 @@ void ImageFilters::resampleInto (const juce::Image& source, juce::Image& destina
 
 void ImageFilters::resampleInto (const Patched& patched, juce::Image& destination, juce::Rectangle<int> area)
 {
+    if (patched.base.isValid() && patched.base.getBounds() == destination.getBounds())
+    {
+        area = area.getIntersection (destination.getBounds());
+
+        if (area.isEmpty())
+            return;
+
+        const BitmapData base (patched.base, BitmapData::readOnly);
+        std::optional<BitmapData> lit;
+
+        if (patched.lit.isValid())
+            lit.emplace (patched.lit, BitmapData::readOnly);
+
+        copyPatched (RowSource{base, lit.has_value() ? &*lit : nullptr, patched}, destination, area);
+        return;
+    }
+
+    resampleInto (patched, {destination.getWidth(), destination.getHeight()}, destination, {}, area);
+}
+
+void ImageFilters::resampleInto (const Patched& patched, juce::Point<int> scaledSize,
+                                 juce::Image& destination, juce::Point<int> origin, juce::Rectangle<int> area)
+{
     const auto& source = patched.base;
-    area = area.getIntersection (destination.getBounds());
+    area = area.getIntersection ({scaledSize.x, scaledSize.y})
+               .getIntersection (destination.getBounds() + origin);
 
     if (area.isEmpty() || !source.isValid())
         return;
@@ -464,14 +488,8 @@ void ImageFilters::resampleInto (const Patched& patched, juce::Image& destinatio
         lit.emplace (patched.lit, BitmapData::readOnly);
 
     const RowSource src{base, lit.has_value() ? &*lit : nullptr, patched};
-
-    if (source.getBounds() == destination.getBounds())
-    {
-        copyPatched (src, destination, area);
-        return;
-    }
-
-    BitmapData dst (destination, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+    const auto target = area - origin;
+    BitmapData dst (destination, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
                     BitmapData::readWrite);
 
     if (dst.pixelStride < 3)
@@ -481,7 +499,6 @@ void ImageFilters::resampleInto (const Patched& patched, juce::Image& destinatio
     // bands at once, the lower half on a second thread; the pixels are the same as from one pass.
     // Both threads work through the bitmap data made here, which tells the image's listeners once.
     const juce::Point<int> sourceSize (source.getWidth(), source.getHeight());
-    const juce::Point<int> destSize (destination.getWidth(), destination.getHeight());
     const auto height = area.getHeight();
     const auto twoBands = (juce::int64) area.getWidth() * height >= minPixelsForTwoThreads && height >= 2;
     const auto split = twoBands ? height / 2 : height;
@@ -492,15 +509,15 @@ void ImageFilters::resampleInto (const Patched& patched, juce::Image& destinatio
         try
         {
             lower = std::async (std::launch::async, [&, split, height]
-                                { filterBand (src, dst, area, sourceSize, destSize, split, height); });
+                                { filterBand (src, dst, area, sourceSize, scaledSize, split, height); });
         }
         catch (const std::system_error&)
         {
-            filterBand (src, dst, area, sourceSize, destSize, split, height); // no thread to be had
+            filterBand (src, dst, area, sourceSize, scaledSize, split, height); // no thread to be had
         }
     }
 
-    filterBand (src, dst, area, sourceSize, destSize, 0, split);
+    filterBand (src, dst, area, sourceSize, scaledSize, 0, split);
 
     if (lower.valid())
         lower.get();

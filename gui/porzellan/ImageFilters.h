@@ -50,6 +50,12 @@ struct ImageFilters
         patches describe. */
     static void resampleInto (const Patched& source, juce::Image& destination, juce::Rectangle<int> area);
 
+    /** The area of the patched image resampled to scaledSize (never a 1:1 copy), written into a
+        destination that holds the scaled image's pixels from `origin` on: scaled pixel (x, y) goes
+        to destination pixel (x - origin.x, y - origin.y). The area is clipped to both. */
+    static void resampleInto (const Patched& source, juce::Point<int> scaledSize, juce::Image& destination,
+                              juce::Point<int> origin, juce::Rectangle<int> area);
+
     static constexpr juce::int64 minPixelsForTwoThreads = 100000;
 
     /** A new software RGB image of max (width, 1) x max (height, 1) resampled from the source. */

@@ -141,9 +141,28 @@ juce::Image Plate::getCachedImage (int width, int height) const
 {
     for (const auto& entry : cache)
         if (entry.width == width && entry.height == height && entry.scaled.isValid())
-            return entry.scaled;
+            return entry.getWhole();
 
     return {};
+}
+
+const juce::Image& Plate::CacheEntry::getWhole() const
+{
+    if (patches.empty())
+        return scaled;
+
+    if (!whole.isValid())
+    {
+        whole = scaled.createCopy();
+
+        for (const auto& patch : patches)
+        {
+            auto part = whole.getClippedImage (patch.area);
+            ImageFilters::copyRegion (patch.scaled, part, patch.scaled.getBounds());
+        }
+    }
+
+    return whole;
 }
 
 void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
@@ -168,12 +187,20 @@ void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
 
+    // Stretching filters across the patches' edges, so it takes the composite made whole.
+    const auto stretchable = [] (const CacheEntry& entry) -> const juce::Image&
+    { return entry.patches.empty() ? entry.native : entry.getWhole(); };
+
     const auto draw = [&] (const CacheEntry& entry)
     {
         if (oversized)
-            drawStretched (g, entry.native, area);
-        else
-            drawExact (g, entry.native, area, scale);
+        {
+            drawStretched (g, stretchable (entry), area);
+            return;
+        }
+
+        drawExact (g, entry.native, area, scale);
+        drawPatches (g, entry, area, scale);
     };
 
     if (auto* entry = findEntry (w, h))
@@ -201,7 +228,7 @@ void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
 
         if (newest != nullptr)
         {
-            drawStretched (g, newest->native, area);
+            drawStretched (g, stretchable (*newest), area);
             pending = {w, h};
             startTimer (260);
             return;
@@ -273,11 +300,57 @@ void Plate::refilter (CacheEntry& entry, juce::Rectangle<int> box)
         area = {cols.getStart(), rows.getStart(), cols.getLength(), rows.getLength()};
     }
 
+    if (entry.sharedBase)
+    {
+        refilterPatches (entry, area);
+        return;
+    }
+
     ImageFilters::resampleInto (layers, entry.scaled, area);
 
     // A separate blitted copy takes the same few pixels rather than being rebuilt whole.
     if (entry.native.isValid() && entry.native.getPixelData() != entry.scaled.getPixelData())
         ImageFilters::copyRegion (entry.scaled, entry.native, area);
+}
+
+void Plate::refilterPatches (CacheEntry& entry, juce::Rectangle<int> area)
+{
+    area = area.getIntersection ({entry.width, entry.height});
+
+    if (area.isEmpty())
+        return;
+
+    // Every patch the area reaches takes the new composite there, so all of them stay exact over
+    // their whole area and the order they are drawn in does not matter.
+    const juce::Point<int> size (entry.width, entry.height);
+    auto covered = false;
+    entry.whole = {};
+
+    for (auto& patch : entry.patches)
+    {
+        const auto common = patch.area.getIntersection (area);
+
+        if (common.isEmpty())
+            continue;
+
+        ImageFilters::resampleInto (layers, size, patch.scaled, patch.area.getPosition(), common);
+
+        if (patch.native.getPixelData() != patch.scaled.getPixelData())
+            ImageFilters::copyRegion (patch.scaled, patch.native, common - patch.area.getPosition());
+
+        covered = covered || patch.area.contains (area);
+    }
+
+    if (covered)
+        return;
+
+    Patch patch{
+        area,
+        juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType()),
+        {}};
+    ImageFilters::resampleInto (layers, size, patch.scaled, area.getPosition(), area);
+    patch.native = nativeCopy (patch.scaled);
+    entry.patches.push_back (std::move (patch));
 }
 
 Plate::CacheEntry* Plate::findEntry (int width, int height)
@@ -311,6 +384,9 @@ Plate::CacheEntry& Plate::entryFor (int width, int height)
     victim->width = width;
     victim->height = height;
     victim->native = {};
+    victim->sharedBase = false;
+    victim->patches.clear();
+    victim->whole = {};
 
     if (!plate0.isValid())
     {
@@ -323,9 +399,10 @@ Plate::CacheEntry& Plate::entryFor (int width, int height)
     }
     else
     {
-        // The composite is plate0 except inside the boxes that show plate1: start from the shared
-        // scaled plate0 and filter only around those boxes again.
-        victim->scaled = photos->scaledPlate0 (width, height).createCopy();
+        // The composite is plate0 except inside the boxes that show plate1: the shared scaled
+        // plate0 itself, with the pixels around those boxes filtered into patches over it.
+        victim->scaled = photos->scaledPlate0 (width, height);
+        victim->sharedBase = true;
 
         for (const auto& box : stateBoxes)
             if (box.applied && box.pixels.getWidth() >= 1 && box.pixels.getHeight() >= 1)
@@ -342,12 +419,28 @@ void Plate::touch (CacheEntry& entry)
     entry.lastUse = ++useCounter;
 }
 
-void Plate::drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float scale)
+void Plate::drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float scale,
+                       juce::Point<int> offset)
 {
     // One image pixel per device pixel: the remaining transform is a translation, which blits.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image,
-                            juce::AffineTransform::scale (1.0f / scale).translated (area.getPosition()));
+    g.drawImageTransformed (image, juce::AffineTransform::translation (offset.toFloat())
+                                       .scaled (1.0f / scale)
+                                       .translated (area.getPosition()));
+}
+
+void Plate::drawPatches (juce::Graphics& g, const CacheEntry& entry, juce::Rectangle<int> area, float scale)
+{
+    const auto clip = g.getClipBounds();
+
+    for (const auto& patch : entry.patches)
+    {
+        const auto logical =
+            (patch.area.toFloat() / scale + area.getPosition().toFloat()).getSmallestIntegerContainer();
+
+        if (logical.expanded (1).intersects (clip))
+            drawExact (g, patch.native, area, scale, patch.area.getPosition());
+    }
 }
 
 void Plate::drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)

@@ -21,7 +21,8 @@ namespace qv::gui::porzellan
     state boxes that are on, which show plate1; the composite is described, not made, and the
     filter reads it from the two photographs. It scales the composite to the editor's device
     pixels with a Lanczos-3 filter and keeps the result for the two most recently used sizes, so
-    painting is a 1:1 blit. A state change re-filters only the pixels the changed box can reach;
+    painting is a 1:1 blit: the scaled plate0 that all plates of the process share, with the
+    pixels around the lit boxes blitted over it from small patches of the plate's own. A state change re-filters only the pixels the changed box can reach;
     during a live resize the last image is stretched and the exact one is built once the size has
     stopped changing for about a quarter of a second. */
 class Plate : public EditorShell::Face, public juce::Timer
@@ -65,7 +66,8 @@ public:
         plate0. */
     juce::Image getComposite() const;
 
-    /** The cached software image for that device size, or an invalid image. */
+    /** The cached software image for that device size (the composite as painted), or an invalid
+        image. */
     juce::Image getCachedImage (int width, int height) const;
 
     /** The device size the timer will build; width 0 when nothing is pending. */
@@ -78,21 +80,39 @@ public:
     static constexpr int maxImagePixels = 40 * 1024 * 1024;
 
 private:
+    /** The scaled composite around lit boxes, laid over a shared scaled plate0. */
+    struct Patch
+    {
+        juce::Rectangle<int> area; // device pixels of the scaled image
+        juce::Image scaled, native;
+    };
+
+    /** One device size. `scaled` is either the entry's own composite, or, when `patches` may be
+        used, the shared scaled plate0 (never written to) with the composite around the lit boxes
+        in patches: each patch always holds the composite's pixels over its whole area. */
     struct CacheEntry
     {
         int width = 0, height = 0;
         juce::Image scaled, native;
+        bool sharedBase = false;
+        std::vector<Patch> patches;
+        mutable juce::Image whole; // the composite made from base and patches, on request
         juce::uint32 lastUse = 0;
+
+        const juce::Image& getWhole() const;
     };
 
     void applyStateBoxes();
     void addPatch (juce::Rectangle<int> pixels, bool lit);
     void refilter (CacheEntry& entry, juce::Rectangle<int> box);
+    void refilterPatches (CacheEntry& entry, juce::Rectangle<int> area);
+    static void drawPatches (juce::Graphics& g, const CacheEntry& entry, juce::Rectangle<int> area,
+                             float scale);
     CacheEntry& entryFor (int width, int height);
     CacheEntry* findEntry (int width, int height);
     void touch (CacheEntry& entry);
     static void drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
-                           float scale);
+                           float scale, juce::Point<int> offset = {});
     static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
 
     std::shared_ptr<PlatePhotos> photos; // plate0 and plate1 are its images, never written to
