@@ -629,3 +629,40 @@ TEST (FrontData, EmbeddedPhotographsAreDecodedOnceIntoTheImageCache)
                 << "row " << y;
     }
 }
+
+TEST (FrontData, PhotographsDecodedWhenTakenAreTheCachedOnesEditorsShare)
+{
+    // Two descriptions whose photographs decode at the same time, a third made once they are in
+    // the image cache: all hand out the same decoded images, the ones the cache gives for the data.
+    juce::ImageCache::releaseUnusedImages();
+    Front::Data later (Front::Data::Photographs::decodedWhenTaken);
+    Front::Data meanwhile (Front::Data::Photographs::decodedWhenTaken);
+
+    ASSERT_NE (later.photographsToCome, nullptr);
+    EXPECT_FALSE (later.plate0.isValid());
+    EXPECT_FALSE (later.plate1.isValid());
+    EXPECT_EQ (later.knobs.size(), 6u);
+
+    int size0 = 0, size1 = 0;
+    const auto* bytes0 = BinaryData::getNamedResource ("plate0_jpg", size0);
+    const auto* bytes1 = BinaryData::getNamedResource ("plate1_jpg", size1);
+
+    if (bytes0 == nullptr || bytes1 == nullptr)
+        GTEST_SKIP() << "photographs not embedded";
+
+    EXPECT_TRUE (later.loadError.isEmpty()) << later.loadError;
+
+    const auto [unlit, lit] = later.photographsToCome->take();
+    const auto [unlitToo, litToo] = meanwhile.photographsToCome->take();
+    const Front::Data now;
+
+    ASSERT_TRUE (unlit.isValid() && lit.isValid());
+    EXPECT_EQ (juce::ImageCache::getFromMemory (bytes0, size0).getPixelData(), unlit.getPixelData());
+    EXPECT_EQ (juce::ImageCache::getFromMemory (bytes1, size1).getPixelData(), lit.getPixelData());
+
+    for (const auto& image : {unlitToo, now.plate0, later.photographsToCome->take().first})
+        EXPECT_EQ (image.getPixelData(), unlit.getPixelData());
+
+    for (const auto& image : {litToo, now.plate1, later.photographsToCome->take().second})
+        EXPECT_EQ (image.getPixelData(), lit.getPixelData());
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using qv::gui::porzellan::FrontData;
 using qv::gui::porzellan::ImageFilters;
@@ -411,6 +412,41 @@ TEST (Plate, PlatesSharingPhotographsEachShowTheirOwnLitBoxes)
                        0);
         }
     }
+}
+
+TEST (Plate, PhotographsGivenWhenFirstNeededAreAskedForAtTheFirstPaintOnly)
+{
+    const auto plate0 = qv::test::noiseImage (200, 160, 15), plate1 = qv::test::noiseImage (200, 160, 16);
+    int asked = 0;
+    Plate later (
+        [&]
+        {
+            ++asked;
+            return std::pair (plate0, plate1);
+        },
+        {100.0f, 80.0f});
+    Plate now (plate0, plate1, {100.0f, 80.0f});
+
+    for (auto* plate : {&later, &now})
+    {
+        plate->setStateBox ("lamp", {20.0f, 20.0f, 30.0f, 20.0f});
+        plate->findStateBox ("lamp")->on = true;
+    }
+
+    EXPECT_EQ (asked, 0);
+    EXPECT_TRUE (later.findStateBox ("lamp")->pixels.isEmpty());
+
+    for (const auto zoom : {1.5f, 1.0f})
+    {
+        const juce::Rectangle<int> area (0, 0, 100, 80);
+        EXPECT_EQ (
+            maxDifference (qv::test::paintPlate (later, area, zoom), qv::test::paintPlate (now, area, zoom)),
+            0)
+            << zoom;
+    }
+
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (later.findStateBox ("lamp")->pixels, juce::Rectangle<int> (40, 40, 60, 40));
 }
 
 TEST (Plate, CacheKeepsTheTwoMostRecentlyUsedSizes)

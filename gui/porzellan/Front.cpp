@@ -53,7 +53,12 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
     , data (std::move (loaded))
     , clock (&processorToShow.getEditorWake())
 {
-    plate = std::make_unique<Plate> (data.plate0, data.plate1, data.design);
+    // Photographs still decoding are collected at the first paint, after the editor is built.
+    if (auto photographs = std::move (data.photographsToCome))
+        plate = std::make_unique<Plate> ([photographs] { return photographs->take(); }, data.design);
+    else
+        plate = std::make_unique<Plate> (data.plate0, data.plate1, data.design);
+
     data.plate0 = {};
     data.plate1 = {};
     buttonLookAndFeel = std::make_unique<InvisibleButtonLookAndFeel> (shell.theme);

@@ -3,9 +3,7 @@
 #include "BinaryData.h"
 
 #include <cmath>
-#include <future>
 #include <limits>
-#include <system_error>
 
 namespace qv::gui::porzellan
 {
@@ -154,72 +152,23 @@ bool parseColour (const juce::String& text, juce::Colour& result)
 
 const char* const headerKeys[] = {"preset", "prev", "next", "a", "b", "undo", "redo", "help", "settings"};
 
-/** An embedded photograph, decoded or taken from JUCE's image cache under the key the cache gives
-    images loaded from memory. */
-class EmbeddedPhoto
-{
-public:
-    explicit EmbeddedPhoto (const char* resourceName)
-    {
-        data = BinaryData::getNamedResource (resourceName, size);
-
-        if (data != nullptr && size > 0)
-            image = juce::ImageCache::getFromHashCode (cacheKey());
-    }
-
-    bool needsDecoding() const noexcept { return data != nullptr && size > 0 && !image.isValid(); }
-
-    /** Decodes the data; touches no shared state, so it may run on any thread. */
-    void decode()
-    {
-        image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
-        decoded = true;
-    }
-
-    /** The photograph, put into the cache if it was decoded here. Message thread. */
-    juce::Image take()
-    {
-        if (decoded && image.isValid())
-            juce::ImageCache::addImageToCache (image, cacheKey());
-
-        decoded = false;
-        return image;
-    }
-
-private:
-    juce::int64 cacheKey() const noexcept { return (juce::int64) (juce::pointer_sized_int) data; }
-
-    const char* data = nullptr;
-    int size = 0;
-    juce::Image image;
-    bool decoded = false;
-};
 } // namespace
 
 FrontData::FrontData()
+    : FrontData (Photographs::decoded)
+{
+}
+
+FrontData::FrontData (Photographs when)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    // Decoding the two photographs is most of an opening when neither is cached yet: the lit one
-    // is decoded on a second thread while this one decodes the unlit one.
-    EmbeddedPhoto unlit ("plate0_jpg"), lit ("plate1_jpg");
-    std::future<void> litDecoded;
-
-    if (lit.needsDecoding())
-    {
-        try
-        {
-            litDecoded = std::async (std::launch::async, [&lit] { lit.decode(); });
-        }
-        catch (const std::system_error&)
-        {
-            lit.decode(); // no thread to be had: one after the other
-        }
-    }
-
-    if (unlit.needsDecoding())
-        unlit.decode();
-
+    // Decoding the photographs is most of an opening when neither is cached yet: they decode on
+    // second threads while this one reads the layout (and, when they are wanted later, goes on to
+    // build the editor).
+    auto photographs = std::make_shared<EmbeddedPhotos> (when == Photographs::decoded
+                                                             ? EmbeddedPhotos::Unlit::decodedWhenTaken
+                                                             : EmbeddedPhotos::Unlit::decodedAtOnce);
     int layoutSize = 0;
 
     const auto* layout = BinaryData::getNamedResource ("layout_json", layoutSize);
@@ -227,15 +176,30 @@ FrontData::FrontData()
                                 ? std::optional<juce::String> (juce::String::fromUTF8 (layout, layoutSize))
                                 : std::nullopt;
 
-    if (litDecoded.valid())
-        litDecoded.wait();
+    if (when == Photographs::decoded)
+    {
+        const auto [unlit, lit] = photographs->take();
+        *this = load (layoutText, unlit, lit);
+    }
+    else
+    {
+        *this = describe (layoutText, photographs->areEmbedded());
+        photographsToCome = std::move (photographs);
+    }
 
-    *this = load (layoutText, unlit.take(), lit.take());
     loadMs = juce::Time::getMillisecondCounterHiRes() - started;
 }
 
 FrontData FrontData::load (const std::optional<juce::String>& layoutText, const juce::Image& photograph0,
                            const juce::Image& photograph1)
+{
+    auto data = describe (layoutText, photograph0.isValid() && photograph1.isValid());
+    data.plate0 = photograph0;
+    data.plate1 = photograph1;
+    return data;
+}
+
+FrontData FrontData::describe (const std::optional<juce::String>& layoutText, bool photographsThere)
 {
     // The reader's own error is the first thing to report; the photographs are judged only when the
     // description read cleanly.
@@ -244,10 +208,7 @@ FrontData FrontData::load (const std::optional<juce::String>& layoutText, const 
     if (!layoutText.has_value())
         error = "layout.json not embedded";
 
-    data.plate0 = photograph0;
-    data.plate1 = photograph1;
-
-    if (error.isEmpty() && (!data.hasSizes() || !data.plate0.isValid() || !data.plate1.isValid()))
+    if (error.isEmpty() && (!data.hasSizes() || !photographsThere))
         error = "plate0.jpg / plate1.jpg not embedded";
 
     data.loadError = error;

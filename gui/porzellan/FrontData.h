@@ -1,11 +1,13 @@
 #pragma once
 
+#include "EmbeddedPhotos.h"
 #include "LayoutJson.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,8 +65,21 @@ struct FrontData
         float px = 12.0f;
     };
 
+    /** When the embedded photographs are in plate0 and plate1: once the description is made, or
+        later, through photographsToCome, while they decode on second threads meanwhile. */
+    enum class Photographs
+    {
+        decoded,
+        decodedWhenTaken
+    };
+
     /** Loads the embedded layout description and plate photographs. */
     FrontData();
+
+    /** The same, with the photographs in plate0 and plate1 or still decoding in photographsToCome.
+        With decodedWhenTaken, loadError judges whether the photographs are embedded, not whether
+        they decode. */
+    explicit FrontData (Photographs when);
 
     /** A description from layout text (none: the document is missing) and the two photographs.
         `loadError` holds the reader's error when there is one, otherwise a note on missing
@@ -117,6 +132,7 @@ struct FrontData
     juce::StringArray problems;
 
     juce::Image plate0, plate1;
+    std::shared_ptr<EmbeddedPhotos> photographsToCome; // null unless made with decodedWhenTaken
     juce::String loadError;
     double loadMs = 0.0;
 
@@ -126,6 +142,9 @@ private:
     };
 
     explicit FrontData (Unloaded) {}
+
+    /** The description from the layout text, with loadError judging the photographs as there or not. */
+    static FrontData describe (const std::optional<juce::String>& layoutText, bool photographsThere);
 
     void readDocument (const juce::var& root);
     bool hasSizes() const;

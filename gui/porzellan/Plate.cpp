@@ -53,14 +53,17 @@ juce::Range<int> reach (int begin, int end, int plateSize, int scaledSize)
 } // namespace
 
 Plate::Plate (const juce::Image& photo0, const juce::Image& photo1, juce::Point<float> design)
-    : photos (PlatePhotos::acquire (photo0, photo1))
-    , plate0 (photos->getPlate0())
-    , plate1 (photos->getPlate1())
+    : designSize (design)
+    , clock ([] { return juce::Time::getMillisecondCounter(); })
+{
+    usePhotographs (photo0, photo1);
+}
+
+Plate::Plate (Photographs photographsWhenFirstNeeded, juce::Point<float> design)
+    : photographsToCome (std::move (photographsWhenFirstNeeded))
     , designSize (design)
     , clock ([] { return juce::Time::getMillisecondCounter(); })
 {
-    layers.base = plate0;
-    layers.lit = plate1;
 }
 
 Plate::~Plate()
@@ -68,22 +71,49 @@ Plate::~Plate()
     stopTimer();
 }
 
+void Plate::usePhotographs (const juce::Image& photo0, const juce::Image& photo1)
+{
+    photos = PlatePhotos::acquire (photo0, photo1);
+    plate0 = photos->getPlate0();
+    plate1 = photos->getPlate1();
+    layers.base = plate0;
+    layers.lit = plate1;
+
+    for (auto& box : stateBoxes)
+        box.pixels = pixelsOf (box.design);
+}
+
+void Plate::takePhotographs()
+{
+    if (photographsToCome == nullptr)
+        return;
+
+    const auto [photo0, photo1] = photographsToCome();
+    photographsToCome = nullptr;
+    usePhotographs (photo0, photo1);
+}
+
+juce::Rectangle<int> Plate::pixelsOf (juce::Rectangle<float> designRect) const
+{
+    if (!plate0.isValid() || designSize.x <= 0.0f || designSize.y <= 0.0f)
+        return {};
+
+    const auto sx = plate0.getWidth() / (double) designSize.x;
+    const auto sy = plate0.getHeight() / (double) designSize.y;
+    const auto x0 = std::max (roundHalfEven (designRect.getX() * sx), 0);
+    const auto y0 = std::max (roundHalfEven (designRect.getY() * sy), 0);
+    const auto x1 = std::min (roundHalfEven (designRect.getRight() * sx), plate0.getWidth());
+    const auto y1 = std::min (roundHalfEven (designRect.getBottom() * sy), plate0.getHeight());
+
+    if (x1 < x0 || y1 < y0)
+        return {};
+
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void Plate::setStateBox (const juce::String& name, juce::Rectangle<float> designRect)
 {
-    juce::Rectangle<int> pixels;
-
-    if (plate0.isValid() && designSize.x > 0.0f && designSize.y > 0.0f)
-    {
-        const auto sx = plate0.getWidth() / (double) designSize.x;
-        const auto sy = plate0.getHeight() / (double) designSize.y;
-        const auto x0 = std::max (roundHalfEven (designRect.getX() * sx), 0);
-        const auto y0 = std::max (roundHalfEven (designRect.getY() * sy), 0);
-        const auto x1 = std::min (roundHalfEven (designRect.getRight() * sx), plate0.getWidth());
-        const auto y1 = std::min (roundHalfEven (designRect.getBottom() * sy), plate0.getHeight());
-
-        if (x1 >= x0 && y1 >= y0)
-            pixels = {x0, y0, x1 - x0, y1 - y0};
-    }
+    const auto pixels = pixelsOf (designRect);
 
     if (auto* box = findStateBox (name))
     {
@@ -182,6 +212,7 @@ void Plate::paint (juce::Graphics& g, juce::Rectangle<int> area)
         h = std::max ((int) (h * shrink), 1);
     }
 
+    takePhotographs();
     applyStateBoxes();
 
     const juce::Graphics::ScopedSaveState saved (g);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace qv::gui::porzellan
@@ -40,8 +41,15 @@ public:
     /** Milliseconds of a monotonic counter; replaceable so that timing can be simulated. */
     using Clock = std::function<juce::uint32()>;
 
+    /** plate0 and plate1, given when first needed. */
+    using Photographs = std::function<std::pair<juce::Image, juce::Image>()>;
+
     /** plate1 is resampled to plate0's size if they differ. Either image may be missing. */
     Plate (const juce::Image& plate0, const juce::Image& plate1, juce::Point<float> designSize);
+
+    /** The same with the photographs asked for at the first paint (they may still be decoding
+        while the editor is built). Until then the boxes have no pixel rectangles. */
+    Plate (Photographs photographsWhenFirstNeeded, juce::Point<float> designSize);
     ~Plate() override;
 
     /** Adds a box, or moves an existing one (it is then re-applied at the next paint). */
@@ -63,7 +71,7 @@ public:
 
     /** The composite at plate size (plate0 with the applied boxes from plate1), made on request:
         the plate itself never makes it, it filters from the photographs directly. Invalid without
-        plate0. */
+        plate0 (and before the first paint of a plate given its photographs when first needed). */
     juce::Image getComposite() const;
 
     /** The cached software image for that device size (the composite as painted), or an invalid
@@ -102,6 +110,9 @@ private:
         const juce::Image& getWhole() const;
     };
 
+    void usePhotographs (const juce::Image& photo0, const juce::Image& photo1);
+    void takePhotographs();
+    juce::Rectangle<int> pixelsOf (juce::Rectangle<float> designRect) const;
     void applyStateBoxes();
     void addPatch (juce::Rectangle<int> pixels, bool lit);
     void refilter (CacheEntry& entry, juce::Rectangle<int> box);
@@ -115,6 +126,7 @@ private:
                            float scale, juce::Point<int> offset = {});
     static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
 
+    Photographs photographsToCome;
     std::shared_ptr<PlatePhotos> photos; // plate0 and plate1 are its images, never written to
     juce::Image plate0, plate1;
     ImageFilters::Patched layers; // the composite: plate0 with the applied boxes from plate1

@@ -96,7 +96,8 @@ std::function<juce::String (Lang)> metersReading (const gui::porzellan::LevelMet
 
 Editor::Editor (Processor& p)
     : gui::EditorShell (p, gui::Theme(), baseWidth, baseHeight)
-    , front (*this, p, gui::porzellan::Front::Data())
+    , front (*this, p,
+             gui::porzellan::Front::Data (gui::porzellan::Front::Data::Photographs::decodedWhenTaken))
     , thresholdValue (rawValueOrZero (p, id::threshold))
     , ratioValue (rawValueOrZero (p, id::ratio))
 {
