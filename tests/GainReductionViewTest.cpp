@@ -291,3 +291,65 @@ TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
             EXPECT_LT (swingArea, swingRepaints * f.view.getWidth() * f.view.getHeight() / 2);
     }
 }
+
+TEST (GainReductionView, ScrolledHistoryLooksLikeTheHistoryDrawnAtOnce)
+{
+    // The history is kept as pixels that scroll, and each paint draws only the newest samples. A
+    // view painted after every step must look like one fed the same readings and painted only at
+    // the end, at whole and fractional device scales, across jumps, recoveries and a long quiet
+    // stretch. Only the leftmost columns may differ: there the scrolled line comes from samples
+    // older than the history, where the fresh one starts.
+    for (const auto scale : {1.0f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE ("device scale " + juce::String (scale));
+        GrFixture scrolled, fresh;
+
+        const auto renderAt = [scale] (GainReductionView& view)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) view.getWidth() * scale),
+                               juce::roundToInt ((float) view.getHeight() * scale), true,
+                               juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paintEntireComponent (g, true);
+            return image;
+        };
+
+        for (int tick = 0; tick < 400; ++tick)
+        {
+            const auto reduction = tick % 97 == 3 ? -20.0f : -6.0f - 5.0f * std::sin (0.23f * (float) tick);
+            if (tick < 300)
+                for (auto* f : {&scrolled, &fresh})
+                    f->publish (reduction);
+
+            // Uneven steps, as a busy message thread delivers them; one long stall.
+            const auto ms = tick == 150 ? 900.0 : 20.0 + (double) ((tick * 7) % 30);
+            scrolled.tick (ms);
+            fresh.tick (ms);
+            renderAt (scrolled.view);
+        }
+
+        ASSERT_EQ (scrolled.view.getHistory(), fresh.view.getHistory());
+        const auto a = renderAt (scrolled.view);
+        const auto b = renderAt (fresh.view);
+        const auto plot = scrolled.view.plotRect() * scale;
+        const auto left = (int) std::ceil (plot.getX() + 3.0f * scale);
+        int differing = 0, largest = 0, drawn = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = left; x < a.getWidth(); ++x)
+            {
+                // Premultiplied, as the pixels are stored: a faint pixel's colour alone says little.
+                const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+                const auto d =
+                    std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                               std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
+                differing += d > 0 ? 1 : 0;
+                largest = std::max (largest, d);
+                drawn += q.getAlpha() > 0 ? 1 : 0;
+            }
+
+        EXPECT_GT (drawn, 2000) << "the history is drawn";
+        EXPECT_LE (largest, 2) << differing << " pixels differ";
+    }
+}

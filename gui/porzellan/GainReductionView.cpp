@@ -93,6 +93,7 @@ bool GainReductionView::tick (double nowMs)
 
         history[(size_t) writeIndex] = display;
         writeIndex = (writeIndex + 1) % n;
+        ++samplesTaken;
     }
 
     if (display < idleLevel)
@@ -151,8 +152,8 @@ void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
         {
             const auto plot = plotRect();
             const auto lowest = plot.getY() + plot.getHeight() * reach (pendingHistory);
-            repaintArea (juce::Rectangle<float>::leftTopRightBottom (plot.getX() - margin, plot.getY() - margin,
-                                                                     plot.getRight() + margin, lowest + margin));
+            repaintArea (juce::Rectangle<float>::leftTopRightBottom (
+                plot.getX() - margin, plot.getY() - margin, plot.getRight() + margin, lowest + margin));
         }
 
         // The bar follows every move since the last request, however small, as a whole repaint would.
@@ -201,33 +202,14 @@ float GainReductionView::frac (float db) const
 
 void GainReductionView::paint (juce::Graphics& g)
 {
-    const auto plot = plotRect();
     const auto n = (int) history.size();
-
-    juce::Path line;
-    line.preallocateSpace (3 * n + 8);
-
-    for (int i = 0; i < n; ++i)
+    const auto place = [this, n] (std::int64_t index)
     {
-        const auto v = history[(size_t) ((i + writeIndex) % n)];
-        const juce::Point<float> p (plot.getX() + (float) i * plot.getWidth() / (float) (n - 1),
-                                    plot.getY() + plot.getHeight() * frac (v));
+        const auto age = (int) juce::jlimit<std::int64_t> (0, n - 1, samplesTaken - index);
+        return frac (history[(size_t) ((writeIndex - 1 - age + 2 * n) % n)]);
+    };
 
-        if (i == 0)
-            line.startNewSubPath (p);
-        else
-            line.lineTo (p);
-    }
-
-    auto area = line;
-    area.lineTo (plot.getTopRight());
-    area.lineTo (plot.getTopLeft());
-    area.closeSubPath();
-    fillPlot (g, area, 0.6f);
-
-    g.setColour (lineColour);
-    g.strokePath (
-        line, juce::PathStrokeType (lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    trace.paint (g, plotRect(), n, samplesTaken, place, {plotFill (0.6f), lineColour, lineWidth});
 
     const auto bar = toLocal (barDesign);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "HistoryTrace.h"
 #include "WindowView.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace qv::gui::porzellan
@@ -80,6 +82,8 @@ private:
 
     std::vector<float> history;
     int writeIndex = 0;
+    std::int64_t samplesTaken = 0; // the absolute index of the newest sample in the history
+    HistoryTrace trace;
     float display = 0.0f;
     float lastPaintedDisplay = 0.0f, lastPaintedMax = 0.0f;
 

@@ -185,26 +185,26 @@ void WindowView::readReadouts()
 
 void WindowView::fillPlot (juce::Graphics& g, const juce::Path& path, float defaultAlpha) const
 {
+    g.setFillType (plotFill (defaultAlpha));
+    g.fillPath (path);
+}
+
+juce::FillType WindowView::plotFill (float defaultAlpha) const
+{
     const auto alphaOf = [this] (const juce::var& value, float defaultValue)
     {
         const auto a = (float) fillColour.getAlpha() * J::readNumber (value, defaultValue);
         return (juce::uint8) (std::isfinite (a) ? juce::jlimit (0, 255, juce::roundToInt (a)) : 255);
     };
 
-    if (fillHasGradient)
-    {
-        const auto plot = plotRect();
-        g.setGradientFill (
-            juce::ColourGradient (fillColour.withAlpha (alphaOf (fillAlphaTop, defaultAlpha)), plot.getX(),
-                                  plot.getY(), fillColour.withAlpha (alphaOf (fillAlphaBottom, defaultAlpha)),
-                                  plot.getX(), plot.getBottom(), false));
-    }
-    else
-    {
-        g.setColour (fillColour.withAlpha (alphaOf (fillAlpha, defaultAlpha)));
-    }
+    if (!fillHasGradient)
+        return juce::FillType (fillColour.withAlpha (alphaOf (fillAlpha, defaultAlpha)));
 
-    g.fillPath (path);
+    const auto plot = plotRect();
+    return juce::FillType (
+        juce::ColourGradient (fillColour.withAlpha (alphaOf (fillAlphaTop, defaultAlpha)), plot.getX(),
+                              plot.getY(), fillColour.withAlpha (alphaOf (fillAlphaBottom, defaultAlpha)),
+                              plot.getX(), plot.getBottom(), false));
 }
 
 bool WindowView::drawReadout (juce::Graphics& g, const juce::String& readoutId,

@@ -63,6 +63,9 @@ public:
         for an alpha key that is not a number. */
     void fillPlot (juce::Graphics& g, const juce::Path& path, float defaultAlpha) const;
 
+    /** The fill style fillPlot uses, in component coordinates. */
+    juce::FillType plotFill (float defaultAlpha) const;
+
     /** Draws the readout with this id from the window's "readouts"; false when there is none. */
     bool drawReadout (juce::Graphics& g, const juce::String& readoutId, const juce::String& text) const;
 

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace qv::gui::porzellan
+{
+
+/** A scrolling history's line and the filled area above it, kept as device pixels that scroll with
+    it, so that a paint draws only what the newest samples add instead of the whole history.
+
+    Samples have absolute indices (the count of samples taken before them) and lie at a fixed
+    spacing on an endless strip of device pixels; the plot shows the window of that strip that ends
+    at the newest sample. The window moves by whole device pixels, so the pixels already drawn stay
+    valid and only a narrow strip at the newest end is drawn again; the newest sample therefore
+    lies within half a device pixel of the plot's right edge. The strip is stored in an image used
+    as a ring, so scrolling moves no pixels.
+
+    Everything is drawn again when the plot, the device scale or the number of points changes, or
+    when more samples arrived since the last paint than the ring can take. */
+class HistoryTrace
+{
+public:
+    /** How the trace looks. The fill is given in component coordinates. */
+    struct Style
+    {
+        juce::FillType fill;
+        juce::Colour line;
+        float lineWidth = 1.0f; // component units
+    };
+
+    /** Where the sample with an absolute index lies between the top (0) and bottom (1) of the plot.
+        Asked only for the latest `points` samples. */
+    using Place = std::function<float (std::int64_t index)>;
+
+    /** Draws the trace into the graphics context at its device scale: points samples across the
+        plot (component coordinates), the newest with the absolute index newest at its right edge.
+        The style must stay the same while the trace lives (only the newest pixels are drawn anew). */
+    void paint (juce::Graphics& g, juce::Rectangle<float> plot, int points, std::int64_t newest,
+                const Place& place, const Style& style);
+
+    /** Forgets the pixels: the next paint draws everything. */
+    void reset() noexcept { drawn = false; }
+
+    /** The device pixels the trace takes at most, relative to the component's origin in device
+        pixels (for tests). */
+    juce::Rectangle<int> deviceArea() const noexcept
+    {
+        return {visibleLeft, top, visibleWidth, ring.getHeight()};
+    }
+
+private:
+    /** What the pixels depend on: a change redraws everything. */
+    struct Geometry
+    {
+        juce::Rectangle<float> plot;
+        float deviceScale = 0.0f;
+        int points = 0;
+        float lineWidth = 0.0f;
+
+        bool operator== (const Geometry& other) const noexcept
+        {
+            return plot == other.plot && deviceScale == other.deviceScale && points == other.points &&
+                   lineWidth == other.lineWidth;
+        }
+    };
+
+    /** Sizes the ring for the geometry; false when it cannot be drawn (an empty or absurd plot). */
+    bool layOut (const Geometry& geometry);
+    void drawStrip (std::int64_t from, std::int64_t to, std::int64_t firstSample, std::int64_t newest,
+                    const Place& place, const Style& style);
+    void drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
+                       std::int64_t newest, const Place& place, const Style& style);
+
+    /** The world column of a sample's centre. */
+    double worldX (std::int64_t index) const noexcept { return (double) index * spacing; }
+
+    Geometry laidOut;
+    juce::Image ring;
+    juce::Path line, area;
+
+    double spacing = 1.0;    // device pixels between samples
+    float halfLine = 0.5f;   // half the line's width in device pixels
+    float plotTop = 0.0f;    // the plot's top in ring rows
+    float plotHeight = 0.0f; // in device pixels
+    float plotRight = 0.0f;  // device pixels from the component's origin
+    int top = 0;             // ring row 0 in device pixels from the component's origin
+    int visibleLeft = 0;     // the leftmost device column shown, from the component's origin
+    int visibleWidth = 0;
+
+    bool drawn = false;
+    std::int64_t drawnNewest = 0; // the newest sample in the ring
+};
+
+} // namespace qv::gui::porzellan
