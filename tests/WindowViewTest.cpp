@@ -168,10 +168,10 @@ TEST (WindowView, DrawsOnlyReadoutsItKnows)
 
     juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    EXPECT_FALSE (view.drawReadout (g, "min", "1.0 dB"));
+    EXPECT_FALSE (view.drawReadout (g, "min", [] { return juce::String ("1.0 dB"); }));
     EXPECT_TRUE (viewtest::isTransparent (image));
 
-    EXPECT_TRUE (view.drawReadout (g, "max", "-12.5 dB"));
+    EXPECT_TRUE (view.drawReadout (g, "max", [] { return juce::String ("-12.5 dB"); }));
 
     // Left-aligned at the baseline [582.5, 292], at most 49.5 design pixels wide, in "ink".
     const auto baseline = layout.toBase (juce::Point<float> (582.5f, 292.0f)) - view.getOrigin();
@@ -194,4 +194,28 @@ TEST (WindowView, DrawsOnlyReadoutsItKnows)
         }
 
     EXPECT_GT (inked, 30);
+
+    // Outside the area being painted a readout is neither drawn nor asked for its text; a new text
+    // is drawn anew, not from the outlines of the last one.
+    const auto drawn = [&view] (juce::Rectangle<int> area, const char* text, bool* asked = nullptr)
+    {
+        juce::Image picture (juce::Image::ARGB, view.getWidth(), view.getHeight(), true,
+                             juce::SoftwareImageType());
+        juce::Graphics painter (picture);
+        painter.reduceClipRegion (area);
+        view.drawReadout (painter, "max",
+                          [=]
+                          {
+                              if (asked != nullptr)
+                                  *asked = true;
+                              return juce::String (text);
+                          });
+        return picture;
+    };
+
+    bool asked = false;
+    EXPECT_TRUE (viewtest::isTransparent (drawn ({0, 0, 40, 40}, "-3.0 dB", &asked)));
+    EXPECT_FALSE (asked);
+    EXPECT_EQ (viewtest::changedPixels (image, drawn (view.getLocalBounds(), "-12.5 dB")), 0);
+    EXPECT_GT (viewtest::changedPixels (image, drawn (view.getLocalBounds(), "-3.0 dB")), 10);
 }

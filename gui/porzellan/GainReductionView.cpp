@@ -225,7 +225,7 @@ void GainReductionView::paint (juce::Graphics& g)
         }
     }
 
-    drawReadout (g, "max", maxText());
+    drawReadout (g, "max", [this] { return maxText(); });
 }
 
 } // namespace qv::gui::porzellan

@@ -208,20 +208,49 @@ juce::FillType WindowView::plotFill (float defaultAlpha) const
 }
 
 bool WindowView::drawReadout (juce::Graphics& g, const juce::String& readoutId,
-                              const juce::String& text) const
+                              const std::function<juce::String()>& text) const
 {
-    for (const auto& readout : readouts)
+    for (auto& readout : readouts)
     {
         if (readout.id != readoutId)
             continue;
 
-        drawTextAt (g, withMinusSigns (text), readout.font, readout.colour, readout.baseline - origin,
-                    readout.rightAligned ? juce::Justification::right : juce::Justification::left,
-                    readout.maxWidth);
+        if (!g.clipRegionIntersects (readoutArea (readout).getSmallestIntegerContainer()))
+            return true;
+
+        const auto shown = withMinusSigns (text());
+
+        if (shown != readout.shownText || readout.outlines.isEmpty())
+        {
+            readout.shownText = shown;
+            readout.outlines.clear();
+            layoutTextAt (shown, readout.font, readout.baseline - origin,
+                          readout.rightAligned ? juce::Justification::right : juce::Justification::left,
+                          readout.maxWidth)
+                .createPath (readout.outlines);
+        }
+
+        g.setColour (readout.colour);
+        g.fillPath (readout.outlines);
         return true;
     }
 
     return false;
+}
+
+juce::Rectangle<float> WindowView::readoutArea (const Readout& readout) const
+{
+    const auto anchor = readout.baseline - origin;
+    const auto finite = std::isfinite (anchor.x) && std::isfinite (anchor.y) && std::isfinite (readout.maxWidth);
+
+    // Without a width limit the text may reach anywhere along its line.
+    if (!finite || readout.maxWidth <= 0.0f)
+        return getLocalBounds().toFloat();
+
+    const auto left = readout.rightAligned ? anchor.x - readout.maxWidth : anchor.x;
+    return juce::Rectangle<float> (left, anchor.y - readout.font.getAscent(), readout.maxWidth,
+                                   readout.font.getHeight())
+        .expanded (2.0f);
 }
 
 //==============================================================================

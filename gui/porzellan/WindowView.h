@@ -66,8 +66,10 @@ public:
     /** The fill style fillPlot uses, in component coordinates. */
     juce::FillType plotFill (float defaultAlpha) const;
 
-    /** Draws the readout with this id from the window's "readouts"; false when there is none. */
-    bool drawReadout (juce::Graphics& g, const juce::String& readoutId, const juce::String& text) const;
+    /** Draws the readout with this id from the window's "readouts" when it lies in the area being
+        painted, asking for its text only then; false when the window has no such readout. */
+    bool drawReadout (juce::Graphics& g, const juce::String& readoutId,
+                      const std::function<juce::String()>& text) const;
 
     //==============================================================================
     /** Every "-" replaced by U+2212 MINUS SIGN. */
@@ -120,7 +122,14 @@ private:
         float maxWidth = 0.0f;
         juce::Point<float> baseline; // base pixels
         bool rightAligned = false;
+
+        // The outlines of the text last drawn: the text changes far less often than it is painted.
+        juce::String shownText;
+        juce::Path outlines;
     };
+
+    /** Where a readout's text can lie, in component coordinates. */
+    juce::Rectangle<float> readoutArea (const Readout& readout) const;
 
     void readFillStyle();
     void readReadouts();
@@ -132,7 +141,7 @@ private:
     juce::Colour fillColour;
     bool fillHasGradient = false;
     juce::var fillAlphaTop, fillAlphaBottom, fillAlpha;
-    std::vector<Readout> readouts;
+    mutable std::vector<Readout> readouts;
 
     std::shared_ptr<TypefaceCache> typefaces; // keeps the embedded faces loaded for the readouts
 
