@@ -453,11 +453,31 @@ void Plate::touch (CacheEntry& entry)
 void Plate::drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float scale,
                        juce::Point<int> offset)
 {
-    // One image pixel per device pixel: the remaining transform is a translation, which blits.
+    // One image pixel per device pixel: the remaining transform is a translation, which blits. The
+    // image goes in tiles, and only those the clip reaches: a blit is clipped to the area being
+    // painted through a mask as large as the image, and a live view's paint reaches a few small
+    // parts of the plate.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (offset.toFloat())
-                                       .scaled (1.0f / scale)
-                                       .translated (area.getPosition()));
+    const auto clip = g.getClipBounds();
+
+    for (int y = 0; y < image.getHeight(); y += tileSize)
+    {
+        for (int x = 0; x < image.getWidth(); x += tileSize)
+        {
+            const auto tile = juce::Rectangle<int> (x, y, tileSize, tileSize).getIntersection (image.getBounds());
+            const auto placed = (tile + offset).toFloat() / scale + area.getPosition().toFloat();
+            const auto reach = placed.getSmallestIntegerContainer().expanded (1);
+
+            if (!reach.intersects (clip) || !g.clipRegionIntersects (reach))
+                continue;
+
+            const auto whole = tile == image.getBounds();
+            g.drawImageTransformed (whole ? image : image.getClippedImage (tile),
+                                    juce::AffineTransform::translation ((tile.getPosition() + offset).toFloat())
+                                        .scaled (1.0f / scale)
+                                        .translated (area.getPosition()));
+        }
+    }
 }
 
 void Plate::drawPatches (juce::Graphics& g, const CacheEntry& entry, juce::Rectangle<int> area, float scale)

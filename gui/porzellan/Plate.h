@@ -122,6 +122,8 @@ private:
     CacheEntry& entryFor (int width, int height);
     CacheEntry* findEntry (int width, int height);
     void touch (CacheEntry& entry);
+    static constexpr int tileSize = 64;
+
     static void drawExact (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
                            float scale, juce::Point<int> offset = {});
     static void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
