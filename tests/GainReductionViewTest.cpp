@@ -261,7 +261,7 @@ TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
         auto image = viewtest::render (f.view);
         int changed = 0, swingArea = 0, swingRepaints = 0;
 
-        for (int tick = 0; tick < 240; ++tick)
+        for (int tick = 0; tick < 400; ++tick)
         {
             if (tick == 5)
                 f.publish (-8.0f);

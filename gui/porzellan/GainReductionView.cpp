@@ -116,6 +116,10 @@ bool GainReductionView::tick (double nowMs)
 
     lastPaintedDisplay = display;
     lastPaintedMax = m;
+
+    if (historyChanged)
+        samplesShown = samplesTaken;
+
     repaintChanges (historyChanged, maxChanged);
     return true;
 }
@@ -205,11 +209,12 @@ void GainReductionView::paint (juce::Graphics& g)
     const auto n = (int) history.size();
     const auto place = [this, n] (std::int64_t index)
     {
+        // Samples the history no longer holds (shown while it rests) were as flat as the oldest.
         const auto age = (int) juce::jlimit<std::int64_t> (0, n - 1, samplesTaken - index);
         return frac (history[(size_t) ((writeIndex - 1 - age + 2 * n) % n)]);
     };
 
-    trace.paint (g, plotRect(), n, samplesTaken, place, {plotFill (0.6f), lineColour, lineWidth});
+    trace.paint (g, plotRect(), n, samplesShown, place, {plotFill (0.6f), lineColour, lineWidth});
 
     const auto bar = toLocal (barDesign);
 

@@ -83,6 +83,9 @@ private:
     std::vector<float> history;
     int writeIndex = 0;
     std::int64_t samplesTaken = 0; // the absolute index of the newest sample in the history
+    // The newest sample as of the last repaint of the history: while the history rests, samples
+    // still arrive but its picture must not move, as another part of the window may repaint it.
+    std::int64_t samplesShown = 0;
     HistoryTrace trace;
     float display = 0.0f;
     float lastPaintedDisplay = 0.0f, lastPaintedMax = 0.0f;
