@@ -21,7 +21,8 @@ namespace qv::gui::porzellan
     stops repainting.
 
     The history is filled from the top of the plot down to its line, so a step repaints only the
-    plot's rows down to the lowest point of the line, and the bar only down to its longest. */
+    plot's rows down to the lowest point of the line, and the bar only down to its longest. Its
+    pixels scroll (HistoryTrace), and its picture moves only with a repaint of the history. */
 class GainReductionView : public WindowView
 {
 public:

@@ -16,10 +16,11 @@ namespace qv::gui::porzellan
     at the newest sample. The window moves by whole device pixels, so the pixels already drawn stay
     valid and only a narrow strip at the newest end is drawn again; the newest sample therefore
     lies within half a device pixel of the plot's right edge. The strip is stored in an image used
-    as a ring, so scrolling moves no pixels.
+    as a ring, so scrolling moves no pixels. What is shown starts at the oldest sample: the pixels
+    left of it belong to samples the history no longer holds.
 
-    Everything is drawn again when the plot, the device scale or the number of points changes, or
-    when more samples arrived since the last paint than the ring can take. */
+    Everything is drawn again when the plot, the device scale, the number of points or the line's
+    width changes, or when more samples arrived since the last paint than the ring can take. */
 class HistoryTrace
 {
 public:
@@ -40,16 +41,6 @@ public:
         The style must stay the same while the trace lives (only the newest pixels are drawn anew). */
     void paint (juce::Graphics& g, juce::Rectangle<float> plot, int points, std::int64_t newest,
                 const Place& place, const Style& style);
-
-    /** Forgets the pixels: the next paint draws everything. */
-    void reset() noexcept { drawn = false; }
-
-    /** The device pixels the trace takes at most, relative to the component's origin in device
-        pixels (for tests). */
-    juce::Rectangle<int> deviceArea() const noexcept
-    {
-        return {visibleLeft, top, visibleWidth, ring.getHeight()};
-    }
 
 private:
     /** What the pixels depend on: a change redraws everything. */
