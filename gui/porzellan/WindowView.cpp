@@ -241,7 +241,8 @@ bool WindowView::drawReadout (juce::Graphics& g, const juce::String& readoutId,
 juce::Rectangle<float> WindowView::readoutArea (const Readout& readout) const
 {
     const auto anchor = readout.baseline - origin;
-    const auto finite = std::isfinite (anchor.x) && std::isfinite (anchor.y) && std::isfinite (readout.maxWidth);
+    const auto finite =
+        std::isfinite (anchor.x) && std::isfinite (anchor.y) && std::isfinite (readout.maxWidth);
 
     // Without a width limit the text may reach anywhere along its line.
     if (!finite || readout.maxWidth <= 0.0f)
@@ -257,14 +258,6 @@ juce::Rectangle<float> WindowView::readoutArea (const Readout& readout) const
 juce::String WindowView::withMinusSigns (const juce::String& text)
 {
     return text.replaceCharacter ('-', (juce::juce_wchar) 0x2212);
-}
-
-void WindowView::fillGlyphs (juce::Graphics& g, const juce::GlyphArrangement& glyphs, juce::Colour colour)
-{
-    juce::Path outlines;
-    glyphs.createPath (outlines);
-    g.setColour (colour);
-    g.fillPath (outlines);
 }
 
 juce::GlyphArrangement WindowView::layoutTextAt (const juce::String& text, juce::Font font,
@@ -293,16 +286,6 @@ juce::GlyphArrangement WindowView::layoutTextAt (const juce::String& text, juce:
 
     glyphs.addLineOfText (font, text, x, anchor.y);
     return glyphs;
-}
-
-void WindowView::drawTextAt (juce::Graphics& g, const juce::String& text, const juce::Font& font,
-                             juce::Colour colour, juce::Point<float> anchor,
-                             juce::Justification justification, float maxWidth)
-{
-    if (text.isEmpty())
-        return;
-
-    fillGlyphs (g, layoutTextAt (text, font, anchor, justification, maxWidth), colour);
 }
 
 } // namespace qv::gui::porzellan

@@ -75,19 +75,12 @@ public:
     /** Every "-" replaced by U+2212 MINUS SIGN. */
     static juce::String withMinusSigns (const juce::String& text);
 
-    /** Fills the outlines of the laid-out glyphs with the colour. */
-    static void fillGlyphs (juce::Graphics& g, const juce::GlyphArrangement& glyphs, juce::Colour colour);
-
     /** One line of text on the baseline at anchor, placed by the horizontal part of justification
         (left, centred or right). A text wider than maxWidth (when > 0) is squeezed horizontally to
         exactly that width instead of being cut. */
     static juce::GlyphArrangement layoutTextAt (const juce::String& text, juce::Font font,
                                                 juce::Point<float> anchor, juce::Justification justification,
                                                 float maxWidth);
-
-    static void drawTextAt (juce::Graphics& g, const juce::String& text, const juce::Font& font,
-                            juce::Colour colour, juce::Point<float> anchor, juce::Justification justification,
-                            float maxWidth);
 
 protected:
     /** A design point in component coordinates. */
