@@ -248,9 +248,11 @@ TEST (GainReductionView, HistoryLengthAndRangeComeFromTheLayout)
 TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
 {
     // A reduction that swings between -2 and -6 dB after one -8 dB hit, then silence until the
-    // history has scrolled out; every tick's changed pixels must lie in the areas it asked to
-    // repaint. The history fills from the top of its plot, so while the reduction swings the areas
-    // are well under half the window. Upside down (0 dB at the bottom), the fill reaches further.
+    // history has scrolled out, with now and then a late step that scrolls it further; every
+    // tick's changed pixels must lie in the areas it asked to repaint (up to the faint seams where
+    // the scrolled fill was drawn in parts). Only the rows the line passes through change, so
+    // while the reduction swings the areas stay a small part of the window. Upside down (0 dB at
+    // the bottom, the fill reaching down to the line) that holds too.
     for (const auto& windowJson :
          {juce::String(), juce::String (R"({"id":"gr","box":[278,66,676,306],"plot":[312,84,632,272],
                                            "y_range_db":[-24.0,0.0],"line":{"w":2.5},"bar":[648,84,656,272]})")})
@@ -269,9 +271,9 @@ TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
                 f.publish (-4.0f - 2.0f * std::sin (0.3f * (float) tick));
 
             areas.clear();
-            const bool repainted = f.tick();
+            const bool repainted = f.tick (tick % 9 == 4 ? 100.0 : 33.0); // now and then a late step
             const auto next = viewtest::render (f.view);
-            ASSERT_EQ (viewtest::changedPixels (image, next, &areas), 0)
+            ASSERT_LE (viewtest::largestChangeOutside (image, next, areas), 2)
                 << "tick " << tick << ": changed pixels left unrepainted";
 
             changed += viewtest::changedPixels (image, next);
@@ -287,8 +289,7 @@ TEST (GainReductionView, RepaintsOnlyThePixelsThatChange)
         EXPECT_GT (changed, 5000) << "the scenario moves the history and the bar";
         EXPECT_EQ (f.view.getHistory(), std::vector<float> ((size_t) f.view.getNumPoints(), 0.0f));
         EXPECT_GT (swingRepaints, 40);
-        if (windowJson.isEmpty())
-            EXPECT_LT (swingArea, swingRepaints * f.view.getWidth() * f.view.getHeight() / 2);
+        EXPECT_LT (swingArea * 5, swingRepaints * f.view.getWidth() * f.view.getHeight() * 2);
     }
 }
 

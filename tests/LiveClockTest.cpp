@@ -249,3 +249,42 @@ TEST (LiveClock, EditorWakesOnParameterChangesFromAnyThread)
         qv::test::pumpMessages (10);
     EXPECT_FALSE (rig.clock().isSleeping());
 }
+
+TEST (LiveClock, StepsOnTheWindowsVerticalBlankAndOnItsTimerWhenNoneCome)
+{
+    // Frames come about 30 times a second either way. While the window is on screen they ride on
+    // its vertical blank; once it has left, the clock's timer notices within its watch period and
+    // steps them itself.
+    qv::test::tolerateXErrors();
+    juce::Component window;
+    window.setSize (200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    ClockRig rig;
+    rig.movingFrames = 1000000;
+    rig.clock.followDisplayOf (window);
+
+    const auto stepsWithin = [&rig] (int ms)
+    {
+        const auto before = rig.steps;
+        qv::test::pumpMessages (ms);
+        return rig.steps - before;
+    };
+
+    stepsWithin (300);
+#if !JUCE_WINDOWS // a display under emulation may give no blanks; the timer then steps
+    EXPECT_TRUE (rig.clock.isOnDisplay());
+#endif
+    const auto onScreen = stepsWithin (1000);
+    EXPECT_GE (onScreen, 20);
+    EXPECT_LE (onScreen, 40);
+
+    window.removeFromDesktop();
+    stepsWithin (400);
+    EXPECT_FALSE (rig.clock.isOnDisplay());
+    const auto offScreen = stepsWithin (1000);
+    EXPECT_GE (offScreen, 20);
+    EXPECT_LE (offScreen, 40);
+    EXPECT_TRUE (rig.clock.isRunning());
+}

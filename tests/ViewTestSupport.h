@@ -102,6 +102,29 @@ inline int changedPixels (const juce::Image& before, const juce::Image& after,
     return changed;
 }
 
+/** The largest change of one premultiplied channel (as pixels are stored: a faint pixel's colour
+    alone says little) between two images of the same size, outside the areas. */
+inline int largestChangeOutside (const juce::Image& before, const juce::Image& after,
+                                 const juce::RectangleList<int>& areas)
+{
+    int largest = 0;
+
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+        {
+            if (areas.containsPoint ({x, y}))
+                continue;
+
+            const auto p = before.getPixelAt (x, y).getPixelARGB(),
+                       q = after.getPixelAt (x, y).getPixelARGB();
+            largest = std::max ({largest, std::abs (p.getRed() - q.getRed()),
+                                 std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()),
+                                 std::abs (p.getAlpha() - q.getAlpha())});
+        }
+
+    return largest;
+}
+
 inline juce::Colour pixel (const juce::Image& image, float x, float y)
 {
     return image.getPixelAt ((int) std::floor (x), (int) std::floor (y));

@@ -219,3 +219,52 @@ TEST (WindowView, DrawsOnlyReadoutsItKnows)
     EXPECT_EQ (viewtest::changedPixels (image, drawn (view.getLocalBounds(), "-12.5 dB")), 0);
     EXPECT_GT (viewtest::changedPixels (image, drawn (view.getLocalBounds(), "-3.0 dB")), 10);
 }
+
+TEST (WindowView, JoinsRepaintsWhereOneRectangleCostsFewerPixels)
+{
+    // One more repainted rectangle costs about as much as 3000 pixels painted: areas close to each
+    // other become one, areas far apart stay apart, and an area that is not finite repaints all.
+    auto layout = viewtest::embeddedLayout();
+    FillingView view (layout, *layout.window ("gr"));
+    viewtest::placeInBody (view);
+    ASSERT_EQ (view.getLocalBounds(), juce::Rectangle<int> (0, 0, 319, 189));
+
+    using R = juce::Rectangle<float>;
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Row
+    {
+        std::vector<R> areas;
+        std::vector<juce::Rectangle<int>> expected;
+    };
+
+    const Row rows[] = {
+        {{{10, 10, 10, 10}, {24, 10, 10, 10}}, {{10, 10, 24, 10}}},
+        {{{0, 0, 10, 10}, {300, 170, 10, 10}}, {{0, 0, 10, 10}, {300, 170, 10, 10}}},
+        // 40 x 80 around two 10 x 10 squares: 3000 pixels more, not fewer.
+        {{{0, 0, 10, 10}, {30, 70, 10, 10}}, {{0, 0, 10, 10}, {30, 70, 10, 10}}},
+        {{{0, 0, 10, 10}, {30, 69, 10, 10}}, {{0, 0, 40, 79}}},
+        // Columns of a scrolling line, each over the rows it passes: one rectangle around them.
+        {{{100, 40, 8, 20}, {108, 50, 8, 20}, {116, 45, 8, 30}, {124.5f, 60.5f, 7, 9}}, {{100, 40, 32, 35}}},
+        {{{5.5f, 5.5f, 2, 2}}, {{5, 5, 3, 3}}},
+        {{{-50, -50, 60, 60}, {400, 10, 5, 5}}, {{0, 0, 10, 10}}},
+        {{{0, 0, 10, 10}, {0, 0, inf, 10}}, {{0, 0, 319, 189}}},
+    };
+
+    auto& recorded = viewtest::recordRepaints (view);
+
+    for (const auto& row : rows)
+    {
+        recorded.clear();
+        view.repaintAreas (row.areas);
+
+        juce::RectangleList<int> expected;
+        for (const auto& r : row.expected)
+            expected.add (r);
+
+        EXPECT_EQ (recorded.getNumRectangles(), (int) row.expected.size()) << row.areas.front().toString();
+        for (const auto& r : row.expected)
+            EXPECT_TRUE (recorded.containsRectangle (r)) << r.toString();
+        EXPECT_EQ (recorded.getBounds(), expected.getBounds());
+    }
+}

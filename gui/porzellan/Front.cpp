@@ -80,6 +80,7 @@ Front::Front (EditorShell& shellToSkin, core::ProcessorBase& processorToShow, Da
         });
     clock.watchProcessor (processor);
     clock.watchMouse (shell);
+    clock.followDisplayOf (shell);
     clock.start();
 }
 

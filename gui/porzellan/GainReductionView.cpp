@@ -22,6 +22,11 @@ float sanitised (float db)
 
 constexpr float idleLevel = -0.05f;
 constexpr float repaintStep = 0.05f;
+
+// The history's changes are measured in columns this wide (component pixels), in plots up to
+// this wide.
+constexpr float columnWidth = 8.0f;
+constexpr float maxMeasuredWidth = 8192.0f;
 } // namespace
 
 GainReductionView::GainReductionView (FrontData& layout, const FrontData::WindowSpec& window,
@@ -117,10 +122,12 @@ bool GainReductionView::tick (double nowMs)
     lastPaintedDisplay = display;
     lastPaintedMax = m;
 
+    const auto shownBefore = samplesShown;
+
     if (historyChanged)
         samplesShown = samplesTaken;
 
-    repaintChanges (historyChanged, maxChanged);
+    repaintChanges (historyChanged ? shownBefore : samplesShown, maxChanged);
     return true;
 }
 
@@ -140,7 +147,7 @@ GainReductionView::Extent GainReductionView::historyExtent() const noexcept
     return extent;
 }
 
-void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
+void GainReductionView::repaintChanges (std::int64_t shownBefore, bool maxChanged)
 {
     if (maxChanged)
     {
@@ -148,28 +155,131 @@ void GainReductionView::repaintChanges (bool historyChanged, bool maxChanged)
     }
     else
     {
-        // Margins of two pixels cover the line's width beyond its points and a value that moved by
-        // less than the repaint step since the request.
-        const auto margin = lineWidth + 2.0f;
+        std::vector<juce::Rectangle<float>> areas;
 
-        if (historyChanged)
-        {
-            const auto plot = plotRect();
-            const auto lowest = plot.getY() + plot.getHeight() * reach (pendingHistory);
-            repaintArea (juce::Rectangle<float>::leftTopRightBottom (
-                plot.getX() - margin, plot.getY() - margin, plot.getRight() + margin, lowest + margin));
-        }
+        if (shownBefore != samplesShown)
+            historyAreas (shownBefore, areas);
 
         // The bar follows every move since the last request, however small, as a whole repaint would.
         const auto bar = toLocal (barDesign);
         const bool barMoved = pendingBar.low < pendingBar.high;
 
         if (barMoved && bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
-            repaintArea (bar.withHeight (reach (pendingBar) * bar.getHeight()).expanded (2.0f));
+            areas.push_back (bar.withHeight (reach (pendingBar) * bar.getHeight()).expanded (2.0f));
+
+        repaintAreas (areas);
     }
 
     pendingHistory = historyExtent();
     pendingBar = {display, display};
+}
+
+float GainReductionView::valueAt (std::int64_t index) const noexcept
+{
+    const auto n = (std::int64_t) history.size();
+    const auto age = juce::jlimit<std::int64_t> (0, n - 1, samplesTaken - index);
+    return history[(size_t) ((writeIndex - 1 - age + 2 * n) % n)];
+}
+
+void GainReductionView::historyAreas (std::int64_t shownBefore,
+                                      std::vector<juce::Rectangle<float>>& areas) const
+{
+    // Margins of two pixels cover the line's width beyond its points and a value that moved by
+    // less than the repaint step since the request.
+    const auto margin = lineWidth + 2.0f;
+    const auto plot = plotRect();
+    const auto n = (std::int64_t) history.size();
+    const auto advanced = samplesShown - shownBefore;
+    const auto lowest = plot.getY() + plot.getHeight() * reach (pendingHistory);
+
+    const auto fromTop = [&] (float left, float right)
+    {
+        areas.push_back (
+            juce::Rectangle<float>::leftTopRightBottom (left, plot.getY() - margin, right, lowest + margin));
+    };
+
+    // Measured column by column only where that is cheap and meaningful: not for a jump further
+    // than the history, nor for the absurd plots and lines of extreme layout values.
+    const auto measurable = advanced > 0 && advanced < n && n >= 2 && plot.getWidth() >= 1.0f &&
+                            plot.getWidth() <= maxMeasuredWidth && margin < plot.getWidth() &&
+                            std::isfinite (plot.getX()) && std::isfinite (plot.getY()) &&
+                            std::isfinite (plot.getHeight());
+
+    if (!measurable)
+    {
+        fromTop (plot.getX() - margin, plot.getRight() + margin);
+        return;
+    }
+
+    // Both ends: the oldest sample starts the filled area and the newest ends it, each within half a
+    // device pixel of the plot's edges, so the columns there may change from the top.
+    const auto edge = margin + 1.0f;
+    fromTop (plot.getX() - margin, plot.getX() + edge);
+    fromTop (plot.getRight() - edge, plot.getRight() + margin);
+
+    // In between, a column changes only between the highest and lowest points its line passes
+    // through in the pictures before and after the scroll: above them both are filled, below them
+    // both are empty. Narrow columns are measured, and neighbours joined while that is cheaper.
+    const auto spacing = plot.getWidth() / (float) (n - 1);
+    const auto oldest = samplesTaken - n + 1;
+    const auto indexAt = [&] (float x)
+    { return samplesShown - (std::int64_t) std::floor ((plot.getRight() - x) / spacing); };
+    const auto rowOf = [&] (float db) { return plot.getY() + plot.getHeight() * frac (db); };
+    const auto rowsOf = [&] (float left, float right, const Extent& e)
+    {
+        const auto a = rowOf (e.low), b = rowOf (e.high);
+        return juce::Rectangle<float>::leftTopRightBottom (left, juce::jmin (a, b) - margin, right,
+                                                           juce::jmax (a, b) + margin);
+    };
+    const auto size = [] (juce::Rectangle<float> r) { return r.getWidth() * r.getHeight(); };
+
+    juce::Rectangle<float> group;
+    Extent groupExtent;
+
+    const auto columns = (int) std::ceil ((plot.getWidth() - 2.0f * edge) / columnWidth);
+
+    for (int c = 0; c < columns; ++c)
+    {
+        const auto left = plot.getX() + edge + (float) c * columnWidth;
+        const auto right = juce::jmin (left + columnWidth, plot.getRight() - edge);
+
+        // The samples whose segments reach the column in the new picture, and those that did in the
+        // old one (the same columns showed samples `advanced` older), two more each way for the
+        // half pixel the pictures snap by.
+        const auto first = indexAt (left - margin) - 2 - advanced;
+        const auto last = juce::jmin (indexAt (right + margin) + 2, samplesTaken);
+        const auto from = juce::jmax (first, oldest);
+        Extent column{valueAt (from), valueAt (from)};
+
+        for (auto i = from + 1; i <= last; ++i)
+            column.include (valueAt (i), valueAt (i));
+
+        // Samples the history has dropped since: whatever the last picture showed.
+        if (first < oldest)
+            column.include (pendingHistory.low, pendingHistory.high);
+
+        if (!group.isEmpty())
+        {
+            auto joined = groupExtent;
+            joined.include (column.low, column.high);
+            const auto both = rowsOf (group.getX(), right, joined);
+
+            if (size (both) - size (group) - size (rowsOf (left, right, column)) < (float) rectangleCost)
+            {
+                group = both;
+                groupExtent = joined;
+                continue;
+            }
+
+            areas.push_back (group);
+        }
+
+        group = rowsOf (left, right, column);
+        groupExtent = column;
+    }
+
+    if (!group.isEmpty())
+        areas.push_back (group);
 }
 
 void GainReductionView::mouseDown (const juce::MouseEvent&)
@@ -207,12 +317,8 @@ float GainReductionView::frac (float db) const
 void GainReductionView::paint (juce::Graphics& g)
 {
     const auto n = (int) history.size();
-    const auto place = [this, n] (std::int64_t index)
-    {
-        // Samples the history no longer holds (shown while it rests) were as flat as the oldest.
-        const auto age = (int) juce::jlimit<std::int64_t> (0, n - 1, samplesTaken - index);
-        return frac (history[(size_t) ((writeIndex - 1 - age + 2 * n) % n)]);
-    };
+    // Samples the history no longer holds (shown while it rests) were as flat as the oldest.
+    const auto place = [this] (std::int64_t index) { return frac (valueAt (index)); };
 
     trace.paint (g, plotRect(), n, samplesShown, place, {plotFill (0.6f), lineColour, lineWidth});
 

@@ -20,9 +20,10 @@ namespace qv::gui::porzellan
     deepest reduction until a click resets it. Once the whole visible history is flat at 0 the view
     stops repainting.
 
-    The history is filled from the top of the plot down to its line, so a step repaints only the
-    plot's rows down to the lowest point of the line, and the bar only down to its longest. Its
-    pixels scroll (HistoryTrace), and its picture moves only with a repaint of the history. */
+    The history is filled from the top of the plot down to its line, so where it scrolls a column
+    changes only between the highest and lowest points of its line before and after; a step
+    repaints those rows column by column, and the bar only down to its longest. Its pixels scroll
+    (HistoryTrace), and its picture moves only with a repaint of the history. */
 class GainReductionView : public WindowView
 {
 public:
@@ -74,10 +75,17 @@ private:
     /** How far down from the top of the plot (0) to its bottom (1) an extent of values reaches. */
     float reach (const Extent& extent) const { return juce::jmax (frac (extent.low), frac (extent.high)); }
 
-    /** Asks to repaint the parts that can have changed since the last request: the rows of the
-        plot down to the lowest point the line reached, the bar down to its longest when it moved,
-        or everything when the "max" readout changed. */
-    void repaintChanges (bool historyChanged, bool maxChanged);
+    /** Asks to repaint the parts that can have changed since the last request: the history when
+        its newest shown sample moved on from shownBefore, the bar down to its longest when it
+        moved, or everything when the "max" readout changed. */
+    void repaintChanges (std::int64_t shownBefore, bool maxChanged);
+
+    /** The history scrolled from shownBefore to samplesShown: adds the areas that can have
+        changed, column by column the rows its line passed through in either picture. */
+    void historyAreas (std::int64_t shownBefore, std::vector<juce::Rectangle<float>>& areas) const;
+
+    /** The sample with an absolute index; older ones than the history holds read as its oldest. */
+    float valueAt (std::int64_t index) const noexcept;
 
     std::atomic<float>* const slots;
 

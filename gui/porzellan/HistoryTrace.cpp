@@ -1,6 +1,7 @@
 #include "HistoryTrace.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qv::gui::porzellan
 {
@@ -106,7 +107,7 @@ void HistoryTrace::paint (juce::Graphics& g, juce::Rectangle<float> plot, int po
 
     if (!drawn)
     {
-        ring.clear (ring.getBounds());
+        clearColumns (ring.getBounds());
         drawStrip (visibleFrom, visibleFrom + visibleWidth, newest - points + 1, newest, place, style);
         drawn = true;
         drawnNewest = newest;
@@ -153,11 +154,26 @@ void HistoryTrace::drawStrip (std::int64_t from, std::int64_t to, std::int64_t f
         drawRingPart (0, (int) (to - firstEnd), lap + width, firstSample, newest, place, style);
 }
 
+void HistoryTrace::clearColumns (juce::Rectangle<int> columns)
+{
+    // Written directly: Image::clear sets up a whole graphics context for a few columns.
+    const auto area = columns.getIntersection (ring.getBounds());
+
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData pixels (ring, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memset (pixels.getLinePointer (y), 0, (size_t) (area.getWidth() * pixels.pixelStride));
+}
+
 void HistoryTrace::drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
                                  std::int64_t newest, const Place& place, const Style& style)
 {
     const juce::Rectangle<int> columns (ringFrom, 0, ringTo - ringFrom, ring.getHeight());
-    ring.clear (columns);
+    clearColumns (columns);
 
     line.clear();
     area.clear();

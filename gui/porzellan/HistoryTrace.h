@@ -62,6 +62,8 @@ private:
     bool layOut (const Geometry& geometry);
     void drawStrip (std::int64_t from, std::int64_t to, std::int64_t firstSample, std::int64_t newest,
                     const Place& place, const Style& style);
+    /** Makes the ring's pixels in the columns transparent. */
+    void clearColumns (juce::Rectangle<int> columns);
     void drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
                        std::int64_t newest, const Place& place, const Style& style);
 

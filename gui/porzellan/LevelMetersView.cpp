@@ -164,8 +164,14 @@ bool LevelMetersView::tick (double nowMs)
     }
 
     if (needed)
+    {
+        std::vector<juce::Rectangle<float>> areas;
+
         for (int i = 0; i < (int) channels.size(); ++i)
-            repaintMoves (i);
+            addMoves (i, areas);
+
+        repaintAreas (areas);
+    }
 
     return needed;
 }
@@ -187,7 +193,7 @@ juce::Rectangle<float> LevelMetersView::barRows (int index, const Extent& extent
         juce::jmax (yHigh, yLow) + marginBelow);
 }
 
-void LevelMetersView::repaintMoves (int index)
+void LevelMetersView::addMoves (int index, std::vector<juce::Rectangle<float>>& areas)
 {
     auto& channel = channels[(size_t) index];
     auto& seen = shown[(size_t) index];
@@ -205,17 +211,17 @@ void LevelMetersView::repaintMoves (int index)
             if (norm (seen.rms.low) * b.getHeight() < 2.0f * radius + 1.0f)
                 rows = rows.withBottom (b.getBottom() + 1.0f);
 
-            repaintArea (rows);
+            areas.push_back (rows);
         }
 
         if (hasHold && seen.hold.moved())
         {
             const auto halfLine = holdWidth * scale * 0.5f + 1.0f;
-            repaintArea (barRows (index, seen.hold, halfLine, halfLine));
+            areas.push_back (barRows (index, seen.hold, halfLine, halfLine));
         }
 
         if (seen.clip != channel.clipShown)
-            repaintArea (clipRect (index).expanded (1.0f));
+            areas.push_back (clipRect (index).expanded (1.0f));
     }
 
     seen.rms.reset (channel.rmsDb);

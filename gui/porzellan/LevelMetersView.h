@@ -95,9 +95,9 @@ private:
         below the floor. */
     float takeDb (std::atomic<float>* values) const;
 
-    /** Asks to repaint only the parts of a channel's bar that its moves since the last request can
-        have changed, and starts the next extents from where the channel is now. */
-    void repaintMoves (int index);
+    /** Adds the parts of a channel's bar that its moves since the last request can have changed
+        to the areas to repaint, and starts the next extents from where the channel is now. */
+    void addMoves (int index, std::vector<juce::Rectangle<float>>& areas);
 
     /** The rows of a bar between two levels (dB), widened by margin pixels above and below. */
     juce::Rectangle<float> barRows (int index, const Extent& extent, float marginAbove,

@@ -54,6 +54,11 @@ void LiveClock::watchMouse (juce::Component& component)
     component.addMouseListener (this, true);
 }
 
+void LiveClock::followDisplayOf (juce::Component& component)
+{
+    blanks = std::make_unique<juce::VBlankAttachment> (&component, [this] { verticalBlank(); });
+}
+
 void LiveClock::start()
 {
     sleeping = false;
@@ -62,12 +67,58 @@ void LiveClock::start()
     if (signal != nullptr)
         signal->disarm();
 
+    runOnTimer();
+}
+
+void LiveClock::runOnTimer()
+{
+    onDisplay = false;
     startTimer (frameMs);
 }
 
 void LiveClock::timerCallback()
 {
-    frame (juce::Time::getMillisecondCounterHiRes());
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (!onDisplay)
+    {
+        frame (now);
+        return;
+    }
+
+    // The blanks stopped (the window left the screen, or its display gives none): the timer steps.
+    if (now - lastBlankMs > 4.0 * frameMs)
+    {
+        runOnTimer();
+        frame (now);
+    }
+}
+
+void LiveClock::verticalBlank()
+{
+    // The attachment stays while the clock sleeps: its callbacks come with the window's own.
+    if (sleeping || !isTimerRunning())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    lastBlankMs = now;
+
+    if (!onDisplay)
+    {
+        onDisplay = true;
+        nextFrameMs = now + frameMs;
+        startTimer (watchMs);
+        return;
+    }
+
+    // Blanks come faster than frames: step at the first blank of each frame period. A blank a few
+    // milliseconds early counts, so that 60 Hz gives every second blank and 100 Hz frames 30 and
+    // 40 ms apart, 30 per second either way.
+    if (now < nextFrameMs - 6.0)
+        return;
+
+    nextFrameMs = juce::jmax (nextFrameMs, now - 10.0) + frameMs;
+    frame (now);
 }
 
 void LiveClock::frame (double nowMs)
@@ -95,6 +146,7 @@ void LiveClock::frame (double nowMs)
 void LiveClock::sleep()
 {
     stopTimer();
+    onDisplay = false;
     sleeping = true;
     signal->arm();
 
@@ -118,7 +170,7 @@ void LiveClock::wake()
         if (client.restart)
             client.restart (now);
 
-    startTimer (frameMs);
+    runOnTimer();
     frame (now);
 }
 

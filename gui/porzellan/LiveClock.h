@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qv::gui::porzellan
@@ -21,6 +22,11 @@ namespace qv::gui::porzellan
     audio block, the clock itself after every parameter change (from any thread), undo step and
     mouse click or wheel turn in the watched component.
 
+    While a followed component is on screen, the frames ride on its window's vertical blank (at
+    the frame period), which wakes the message thread anyway, instead of waking it again on a timer
+    of their own; the timer then only watches that the blanks keep coming, and takes the frames
+    over when they stop (a window whose display gives none).
+
     A sleeping clock arms the signal; the first event rings the signal's doorbell, which calls the
     clock back on the message thread, and the clock steps a frame at once and restarts its timer.
     The audio thread's part is one atomic increment and load per block, and one non-blocking system
@@ -34,6 +40,9 @@ class LiveClock : private juce::Timer,
 public:
     static constexpr int frameMs = 33;
     static constexpr int quietFramesToSleep = 15;
+
+    /** While the frames ride on the vertical blank, the timer checks this often that blanks come. */
+    static constexpr int watchMs = 250;
 
     /** One frame at nowMs (the high-resolution millisecond counter); true while still moving. */
     using Step = std::function<bool (double nowMs)>;
@@ -53,6 +62,10 @@ public:
     /** Counts mouse clicks, drags and wheel turns anywhere in the component as events. */
     void watchMouse (juce::Component& component);
 
+    /** Steps the frames on the vertical blank of the window the component is shown in, while
+        blanks come. The component must outlive the clock. */
+    void followDisplayOf (juce::Component& component);
+
     /** Starts the frames (the clock runs until it finds a rest). */
     void start();
 
@@ -64,6 +77,9 @@ public:
 
     bool isSleeping() const noexcept { return sleeping; }
     bool isRunning() const noexcept { return isTimerRunning(); }
+
+    /** True while the frames ride on the vertical blank rather than on the clock's own timer. */
+    bool isOnDisplay() const noexcept { return onDisplay; }
 
 private:
     struct Client
@@ -85,12 +101,20 @@ private:
     void noteEvent();
     void sleep();
 
+    /** The frames go on the clock's own timer until the next vertical blank. */
+    void runOnTimer();
+    void verticalBlank();
+
     core::WakeSignal* const signal;
     bool claimed = false;
     bool sleeping = false;
     std::uint32_t lastCount = 0;
     int quietFrames = 0;
     std::vector<Client> clients;
+
+    std::unique_ptr<juce::VBlankAttachment> blanks;
+    bool onDisplay = false;
+    double lastBlankMs = 0.0, nextFrameMs = 0.0;
 
     core::ProcessorBase* watchedProcessor = nullptr;
     juce::Component::SafePointer<juce::Component> watchedComponent;

@@ -4,6 +4,7 @@
 #include "gui/qv_Typography.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace qv::gui::porzellan
 {
@@ -85,19 +86,72 @@ void WindowView::place (juce::Point<float> parentOrigin, juce::Rectangle<int> pa
 
 void WindowView::repaintArea (juce::Rectangle<float> area)
 {
-    const auto finite = std::isfinite (area.getX()) && std::isfinite (area.getY()) &&
-                        std::isfinite (area.getRight()) && std::isfinite (area.getBottom());
+    repaintAreas ({area});
+}
 
-    if (!finite)
+void WindowView::repaintAreas (const std::vector<juce::Rectangle<float>>& areas)
+{
+    std::vector<juce::Rectangle<int>> pixels;
+    pixels.reserve (areas.size());
+
+    for (const auto& area : areas)
     {
-        repaint();
-        return;
+        const auto finite = std::isfinite (area.getX()) && std::isfinite (area.getY()) &&
+                            std::isfinite (area.getRight()) && std::isfinite (area.getBottom());
+
+        if (!finite)
+        {
+            repaint();
+            return;
+        }
+
+        const auto inside = area.getIntersection (getLocalBounds().toFloat());
+
+        if (!inside.isEmpty())
+            pixels.push_back (inside.getSmallestIntegerContainer());
     }
 
-    const auto inside = area.getIntersection (getLocalBounds().toFloat());
+    // Joining looks at every pair: beyond a few dozen areas one rectangle around them all serves.
+    if (pixels.size() > 64)
+    {
+        juce::Rectangle<int> all;
 
-    if (!inside.isEmpty())
-        repaint (inside.getSmallestIntegerContainer());
+        for (const auto& r : pixels)
+            all = all.getUnion (r);
+
+        pixels.assign (1, all);
+    }
+
+    joinCheaply (pixels);
+
+    for (const auto& r : pixels)
+        repaint (r);
+}
+
+void WindowView::joinCheaply (std::vector<juce::Rectangle<int>>& rectangles)
+{
+    const auto size = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
+
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+
+        for (size_t i = 0; i < rectangles.size() && !joined; ++i)
+        {
+            for (size_t j = i + 1; j < rectangles.size(); ++j)
+            {
+                const auto both = rectangles[i].getUnion (rectangles[j]);
+
+                if (size (both) - size (rectangles[i]) - size (rectangles[j]) < rectangleCost)
+                {
+                    rectangles[i] = both;
+                    rectangles.erase (rectangles.begin() + (std::ptrdiff_t) j);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 juce::Rectangle<float> WindowView::plotRect() const

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,6 +45,14 @@ public:
     /** Repaints the pixels an area in component coordinates touches, within the component; an
         area that is not finite (from extreme layout values) repaints the whole component. */
     void repaintArea (juce::Rectangle<float> area);
+
+    /** Repaints the pixels several areas touch, as repaintArea does. Areas are joined into one
+        wherever repainting the pixels between them costs less than repainting them apart. */
+    void repaintAreas (const std::vector<juce::Rectangle<float>>& areas);
+
+    /** About what one more repainted rectangle costs the window system, in pixels painted: the
+        window clears, paints and sends each rectangle apart. */
+    static constexpr std::int64_t rectangleCost = 3000;
 
     /** The component's top-left corner in base pixels (set by place). */
     juce::Point<float> getOrigin() const noexcept { return origin; }
@@ -107,6 +116,10 @@ protected:
     const float scale; // meanScale of the layout
 
 private:
+    /** Joins rectangles wherever one rectangle around two costs fewer pixels more than the two
+        apart, until no such pair is left. */
+    static void joinCheaply (std::vector<juce::Rectangle<int>>& rectangles);
+
     struct Readout
     {
         juce::String id;
