@@ -201,9 +201,9 @@ void GainReductionView::historyAreas (std::int64_t shownBefore,
     // Measured column by column only where that is cheap and meaningful: not for a jump further
     // than the history, nor for the absurd plots and lines of extreme layout values.
     const auto measurable = advanced > 0 && advanced < n && n >= 2 && plot.getWidth() >= 1.0f &&
-                            plot.getWidth() <= maxMeasuredWidth && margin < plot.getWidth() &&
-                            std::isfinite (plot.getX()) && std::isfinite (plot.getY()) &&
-                            std::isfinite (plot.getHeight());
+                            plot.getWidth() <= maxMeasuredWidth && margin >= 0.0f &&
+                            margin < plot.getWidth() && std::isfinite (plot.getX()) &&
+                            std::isfinite (plot.getY()) && std::isfinite (plot.getHeight());
 
     if (!measurable)
     {
