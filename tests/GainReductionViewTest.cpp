@@ -340,14 +340,10 @@ TEST (GainReductionView, ScrolledHistoryLooksLikeTheHistoryDrawnAtOnce)
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = left; x < a.getWidth(); ++x)
             {
-                // Premultiplied, as the pixels are stored: a faint pixel's colour alone says little.
-                const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
-                const auto d =
-                    std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                               std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
+                const auto d = viewtest::pixelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y));
                 differing += d > 0 ? 1 : 0;
                 largest = std::max (largest, d);
-                drawn += q.getAlpha() > 0 ? 1 : 0;
+                drawn += b.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
             }
 
         EXPECT_GT (drawn, 2000) << "the history is drawn";

@@ -102,8 +102,16 @@ inline int changedPixels (const juce::Image& before, const juce::Image& after,
     return changed;
 }
 
-/** The largest change of one premultiplied channel (as pixels are stored: a faint pixel's colour
-    alone says little) between two images of the same size, outside the areas. */
+/** The largest difference of one premultiplied channel between two colours: as pixels are
+    stored, so that a faint pixel's colour alone says little. */
+inline int pixelDifference (juce::Colour a, juce::Colour b)
+{
+    const auto p = a.getPixelARGB(), q = b.getPixelARGB();
+    return std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                      std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha())});
+}
+
+/** The largest pixelDifference between two images of the same size, outside the areas. */
 inline int largestChangeOutside (const juce::Image& before, const juce::Image& after,
                                  const juce::RectangleList<int>& areas)
 {
@@ -111,16 +119,9 @@ inline int largestChangeOutside (const juce::Image& before, const juce::Image& a
 
     for (int y = 0; y < before.getHeight(); ++y)
         for (int x = 0; x < before.getWidth(); ++x)
-        {
-            if (areas.containsPoint ({x, y}))
-                continue;
-
-            const auto p = before.getPixelAt (x, y).getPixelARGB(),
-                       q = after.getPixelAt (x, y).getPixelARGB();
-            largest = std::max ({largest, std::abs (p.getRed() - q.getRed()),
-                                 std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()),
-                                 std::abs (p.getAlpha() - q.getAlpha())});
-        }
+            if (!areas.containsPoint ({x, y}))
+                largest =
+                    std::max (largest, pixelDifference (before.getPixelAt (x, y), after.getPixelAt (x, y)));
 
     return largest;
 }

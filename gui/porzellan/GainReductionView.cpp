@@ -231,10 +231,7 @@ void GainReductionView::historyAreas (std::int64_t shownBefore,
         return juce::Rectangle<float>::leftTopRightBottom (left, juce::jmin (a, b) - margin, right,
                                                            juce::jmax (a, b) + margin);
     };
-    const auto size = [] (juce::Rectangle<float> r) { return r.getWidth() * r.getHeight(); };
-
     juce::Rectangle<float> group;
-    Extent groupExtent;
 
     const auto columns = (int) std::ceil ((plot.getWidth() - 2.0f * edge) / columnWidth);
 
@@ -258,24 +255,18 @@ void GainReductionView::historyAreas (std::int64_t shownBefore,
         if (first < oldest)
             column.include (pendingHistory.low, pendingHistory.high);
 
-        if (!group.isEmpty())
+        const auto rows = rowsOf (left, right, column);
+
+        if (!group.isEmpty() && cheaperAsOne (group, rows))
         {
-            auto joined = groupExtent;
-            joined.include (column.low, column.high);
-            const auto both = rowsOf (group.getX(), right, joined);
-
-            if (size (both) - size (group) - size (rowsOf (left, right, column)) < (float) rectangleCost)
-            {
-                group = both;
-                groupExtent = joined;
-                continue;
-            }
-
-            areas.push_back (group);
+            group = group.getUnion (rows);
+            continue;
         }
 
-        group = rowsOf (left, right, column);
-        groupExtent = column;
+        if (!group.isEmpty())
+            areas.push_back (group);
+
+        group = rows;
     }
 
     if (!group.isEmpty())

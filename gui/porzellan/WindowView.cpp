@@ -4,7 +4,6 @@
 #include "gui/qv_Typography.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace qv::gui::porzellan
 {
@@ -130,8 +129,6 @@ void WindowView::repaintAreas (const std::vector<juce::Rectangle<float>>& areas)
 
 void WindowView::joinCheaply (std::vector<juce::Rectangle<int>>& rectangles)
 {
-    const auto size = [] (juce::Rectangle<int> r) { return (std::int64_t) r.getWidth() * r.getHeight(); };
-
     for (bool joined = true; joined;)
     {
         joined = false;
@@ -140,11 +137,9 @@ void WindowView::joinCheaply (std::vector<juce::Rectangle<int>>& rectangles)
         {
             for (size_t j = i + 1; j < rectangles.size(); ++j)
             {
-                const auto both = rectangles[i].getUnion (rectangles[j]);
-
-                if (size (both) - size (rectangles[i]) - size (rectangles[j]) < rectangleCost)
+                if (cheaperAsOne (rectangles[i], rectangles[j]))
                 {
-                    rectangles[i] = both;
+                    rectangles[i] = rectangles[i].getUnion (rectangles[j]);
                     rectangles.erase (rectangles.begin() + (std::ptrdiff_t) j);
                     joined = true;
                     break;

@@ -5,7 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -52,7 +51,16 @@ public:
 
     /** About what one more repainted rectangle costs the window system, in pixels painted: the
         window clears, paints and sends each rectangle apart. */
-    static constexpr std::int64_t rectangleCost = 3000;
+    static constexpr double rectangleCost = 3000.0;
+
+    /** True when one rectangle around both costs fewer pixels more than the two apart. */
+    template<typename T>
+    static bool cheaperAsOne (juce::Rectangle<T> a, juce::Rectangle<T> b) noexcept
+    {
+        const auto size = [] (juce::Rectangle<T> r)
+        { return (double) r.getWidth() * (double) r.getHeight(); };
+        return size (a.getUnion (b)) - size (a) - size (b) < rectangleCost;
+    }
 
     /** The component's top-left corner in base pixels (set by place). */
     juce::Point<float> getOrigin() const noexcept { return origin; }
@@ -116,8 +124,7 @@ protected:
     const float scale; // meanScale of the layout
 
 private:
-    /** Joins rectangles wherever one rectangle around two costs fewer pixels more than the two
-        apart, until no such pair is left. */
+    /** Joins rectangles wherever cheaperAsOne, until no such pair is left. */
     static void joinCheaply (std::vector<juce::Rectangle<int>>& rectangles);
 
     struct Readout
