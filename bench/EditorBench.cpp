@@ -295,6 +295,52 @@ void editorSteadyBaseline (benchmark::State& state)
     window.removeFromDesktop();
 }
 
+/** An empty window that repaints as often as the editor's live views, with nothing to draw: three
+    one-pixel rectangles (about as many rectangles as the views repaint per frame) every 33 ms, on
+    the window's vertical blank as the views' clock steps. What JUCE's window costs per repainted
+    frame whatever is drawn; the editor's own work is what it costs above this. */
+struct RepaintingWindow : juce::Component
+{
+    RepaintingWindow()
+        : blanks (this, [this] { blank(); })
+    {
+    }
+
+    void blank()
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (now < nextFrameMs - 6.0)
+            return;
+
+        nextFrameMs = juce::jmax (nextFrameMs, now - 10.0) + 1000.0 / 30.0;
+        repaint (getWidth() / 8, getHeight() / 3, 1, 1);
+        repaint (getWidth() / 2, getHeight() / 2, 1, 1);
+        repaint (getWidth() * 7 / 8, getHeight() / 3, 1, 1);
+    }
+
+    juce::VBlankAttachment blanks;
+    double nextFrameMs = 0.0;
+};
+
+/** The floor under editorSteady: the same message loop and audio with a RepaintingWindow of the
+    same size on the desktop. */
+void editorSteadyFloor (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+
+    Processor processor;
+    AudioThread audio (processor);
+    RepaintingWindow window;
+    window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    runMessageLoop (state);
+    window.removeFromDesktop();
+}
+
 /** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
     thread's voluntary context switches) per second, paints per second and the message thread's
     CPU time in percent of one core. */
@@ -385,6 +431,12 @@ BENCHMARK (editorOpenBaseline)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 BENCHMARK (editorOpenSecond)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 BENCHMARK (editorSteadyBaseline)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (3);
+BENCHMARK (editorSteadyFloor)
     ->Arg (100)
     ->Arg (200)
     ->Unit (benchmark::kMillisecond)
