@@ -258,6 +258,19 @@ void runMessageLoop (benchmark::State& state)
     state.counters["msg_pct_max"] = most;
 }
 
+/** Puts the window on the desktop at the argument's scale (percent) of the editor's base size, lets
+    it paint and settle, and measures the message loop while it stays there. */
+void runOnDesktop (benchmark::State& state, juce::Component& window)
+{
+    window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
+
+    runMessageLoop (state);
+    window.removeFromDesktop();
+}
+
 /** An open editor at the argument's scale (percent) in a desktop window, audio running. */
 void editorSteady (benchmark::State& state)
 {
@@ -268,13 +281,7 @@ void editorSteady (benchmark::State& state)
 
     AudioThread audio (processor);
     Editor editor (processor);
-    editor.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
-
-    runMessageLoop (state);
-    editor.removeFromDesktop();
+    runOnDesktop (state, editor);
 }
 
 /** Baseline: the same message loop and audio with an empty window of the same size on the desktop
@@ -286,13 +293,7 @@ void editorSteadyBaseline (benchmark::State& state)
     Processor processor;
     AudioThread audio (processor);
     juce::Component window;
-    window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-
-    runMessageLoop (state);
-    window.removeFromDesktop();
+    runOnDesktop (state, window);
 }
 
 /** An empty window that repaints as often as the editor's live views, with nothing to draw: three
@@ -332,13 +333,7 @@ void editorSteadyFloor (benchmark::State& state)
     Processor processor;
     AudioThread audio (processor);
     RepaintingWindow window;
-    window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-
-    runMessageLoop (state);
-    window.removeFromDesktop();
+    runOnDesktop (state, window);
 }
 
 /** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
