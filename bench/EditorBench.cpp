@@ -1,3 +1,4 @@
+#include "gui/porzellan/LiveClock.h"
 #include "plugins/compressor/Editor.h"
 #include "plugins/compressor/Processor.h"
 #include "tests/DesktopSupport.h"
@@ -297,31 +298,26 @@ void editorSteadyBaseline (benchmark::State& state)
 }
 
 /** An empty window that repaints as often as the editor's live views, with nothing to draw: three
-    one-pixel rectangles (about as many rectangles as the views repaint per frame) every 33 ms, on
-    the window's vertical blank as the views' clock steps. What JUCE's window costs per repainted
-    frame whatever is drawn; the editor's own work is what it costs above this. */
+    one-pixel rectangles (about as many rectangles as the views repaint per frame) on every frame of
+    the views' own clock, which steps on the window's vertical blank. What JUCE's window costs per
+    repainted frame whatever is drawn; the editor's own work is what it costs above this. */
 struct RepaintingWindow : juce::Component
 {
     RepaintingWindow()
-        : blanks (this, [this] { blank(); })
     {
+        clock.addClient (
+            [this] (double)
+            {
+                repaint (getWidth() / 8, getHeight() / 3, 1, 1);
+                repaint (getWidth() / 2, getHeight() / 2, 1, 1);
+                repaint (getWidth() * 7 / 8, getHeight() / 3, 1, 1);
+                return true;
+            });
+        clock.followDisplayOf (*this);
+        clock.start();
     }
 
-    void blank()
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-
-        if (now < nextFrameMs - 6.0)
-            return;
-
-        nextFrameMs = juce::jmax (nextFrameMs, now - 10.0) + 1000.0 / 30.0;
-        repaint (getWidth() / 8, getHeight() / 3, 1, 1);
-        repaint (getWidth() / 2, getHeight() / 2, 1, 1);
-        repaint (getWidth() * 7 / 8, getHeight() / 3, 1, 1);
-    }
-
-    juce::VBlankAttachment blanks;
-    double nextFrameMs = 0.0;
+    qv::gui::porzellan::LiveClock clock{nullptr}; // no signal: it never sleeps
 };
 
 /** The floor under editorSteady: the same message loop and audio with a RepaintingWindow of the
