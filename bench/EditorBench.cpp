@@ -17,6 +17,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace juce
 {
@@ -297,26 +298,65 @@ void editorSteadyBaseline (benchmark::State& state)
     runOnDesktop (state, window);
 }
 
-/** An empty window that repaints as often as the editor's live views, with nothing to draw: three
-    one-pixel rectangles (about as many rectangles as the views repaint per frame) on every frame of
-    the views' own clock, which steps on the window's vertical blank. What JUCE's window costs per
-    repainted frame whatever is drawn; the editor's own work is what it costs above this. */
+/** A window that repaints as often as the editor's live views, on the views' own clock (which
+    steps on the window's vertical blank). Without pixels it repaints three one-pixel rectangles
+    (about as many rectangles as the views repaint per frame) and draws nothing: what JUCE's window
+    costs per repainted frame whatever is drawn. With pixels it repaints three rectangles of the
+    area the views repaint per frame at 100 % (two of 12,800 pixels for the history, one of 2,000
+    for the meters, scaled with the window) and fills them from one opaque picture in a single
+    image draw: the least that repainting that area costs in this renderer, whatever draws it. */
 struct RepaintingWindow : juce::Component
 {
-    RepaintingWindow()
+    explicit RepaintingWindow (bool withPixels = false)
+        : pixels (withPixels)
     {
+        setOpaque (withPixels);
         clock.addClient (
             [this] (double)
             {
-                repaint (getWidth() / 8, getHeight() / 3, 1, 1);
-                repaint (getWidth() / 2, getHeight() / 2, 1, 1);
-                repaint (getWidth() * 7 / 8, getHeight() / 3, 1, 1);
+                for (const auto& r : areas())
+                    repaint (r);
+
                 return true;
             });
         clock.followDisplayOf (*this);
         clock.start();
     }
 
+    std::vector<juce::Rectangle<int>> areas() const
+    {
+        const auto w = getWidth(), h = getHeight();
+
+        if (!pixels)
+            return {{w / 8, h / 3, 1, 1}, {w / 2, h / 2, 1, 1}, {w * 7 / 8, h / 3, 1, 1}};
+
+        // Window sizes are 640 x 496 at 100 %.
+        const auto at = [&] (int x, int y, int rw, int rh)
+        { return juce::Rectangle<int> (x * w / 640, y * h / 496, rw * w / 640, rh * h / 496); };
+        return {at (60, 250, 160, 80), at (260, 250, 160, 80), at (560, 200, 20, 100)};
+    }
+
+    void resized() override
+    {
+        if (!pixels)
+            return;
+
+        // An opaque picture at device resolution (the display's scale is 1 here).
+        picture = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::ivory, 0.0f, 0.0f, juce::Colours::slategrey,
+                                                 (float) getWidth(), (float) getHeight(), false));
+        g.fillAll();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (pixels)
+            g.drawImageAt (picture, 0, 0);
+    }
+
+    const bool pixels;
+    juce::Image picture;
     qv::gui::porzellan::LiveClock clock{nullptr}; // no signal: it never sleeps
 };
 
@@ -330,6 +370,69 @@ void editorSteadyFloor (benchmark::State& state)
     AudioThread audio (processor);
     RepaintingWindow window;
     runOnDesktop (state, window);
+}
+
+/** The three steady windows in turn in one process, so that what moves between processes (the X
+    server's state, where memory lies, the machine's clock) moves all three alike: per cycle an empty
+    window, a RepaintingWindow and a newly opened editor, each of the argument's scale, on the
+    desktop for 2.5 s after settling (an editor until its history has filled), audio running throughout. Reports each one's mean message-thread
+    CPU (percent of one core) and the editor's and the floor's cost above the empty window of the
+    same cycle ("net_pct", with its lowest and highest cycle, and "floor_net_pct"). */
+void editorSteadyInTurn (benchmark::State& state)
+{
+    qv::test::tolerateXErrors();
+    // An editor settles once its history has filled with the signal (4 s of samples).
+    constexpr int settleMs = 600, editorSettleMs = 5000, measureMs = 2500;
+
+    Processor processor;
+    setCompressing (processor);
+    AudioThread audio (processor);
+
+    const auto measure = [&] (juce::Component& window, int settle)
+    {
+        window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (settle);
+
+        const auto before = threadCpuSeconds();
+        runBlockingLoop (measureMs);
+        const auto used = threadCpuSeconds() - before;
+        window.removeFromDesktop();
+        return 100.0 * used / (measureMs * 0.001);
+    };
+
+    double empty = 0.0, floor = 0.0, area = 0.0, open = 0.0, least = 1.0e9, most = -1.0e9;
+
+    for (auto _ : state)
+    {
+        juce::Component emptyWindow;
+        const auto e = measure (emptyWindow, settleMs);
+        RepaintingWindow floorWindow;
+        const auto f = measure (floorWindow, settleMs);
+        RepaintingWindow areaWindow (true);
+        const auto a = measure (areaWindow, settleMs);
+        const auto editor = std::make_unique<Editor> (processor);
+        const auto o = measure (*editor, editorSettleMs);
+        state.SetIterationTime (std::max (1.0e-6, (o - e) * 0.01 * measureMs * 0.001));
+
+        empty += e;
+        floor += f;
+        area += a;
+        open += o;
+        least = std::min (least, o - e);
+        most = std::max (most, o - e);
+    }
+
+    const auto n = (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+    state.counters["empty_pct"] = empty / n;
+    state.counters["floor_pct"] = floor / n;
+    state.counters["editor_pct"] = open / n;
+    state.counters["net_pct"] = (open - empty) / n;
+    state.counters["net_min"] = least;
+    state.counters["net_max"] = most;
+    state.counters["floor_net_pct"] = (floor - empty) / n;
+    state.counters["area_net_pct"] = (area - empty) / n;
 }
 
 /** 10 s of rest on a blocking message loop: wake-ups (times the loop woke to dispatch, and the
@@ -439,6 +542,12 @@ BENCHMARK (editorSteady)
     ->Unit (benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations (3);
+BENCHMARK (editorSteadyInTurn)
+    ->Arg (100)
+    ->Arg (200)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations (6);
 BENCHMARK (editorRestBaseline)
     ->Arg (0)
     ->Arg (1)

@@ -2,6 +2,7 @@
 
 #include "core/MeterFeed.h"
 #include "gui/porzellan/GainReductionView.h"
+#include "gui/porzellan/HistoryTrace.h"
 
 #include <limits>
 
@@ -349,4 +350,106 @@ TEST (GainReductionView, ScrolledHistoryLooksLikeTheHistoryDrawnAtOnce)
         EXPECT_GT (drawn, 2000) << "the history is drawn";
         EXPECT_LE (largest, 2) << differing << " pixels differ";
     }
+}
+
+TEST (GainReductionView, HistoryLooksLikeItsLineAndAreaDrawnAsPaths)
+{
+    // The trace draws its line and the area above it pixel by pixel. It must look like the same
+    // line stroked and the same area filled by the renderer: at whole and fractional device scales,
+    // for lines of several widths, over steep jumps, slow recoveries and flat stretches, both on a
+    // first paint and after scrolling.
+    using qv::gui::porzellan::HistoryTrace;
+    constexpr int points = 200;
+    const auto placeOf = [] (std::int64_t index)
+    {
+        const auto i = (double) index;
+        const auto swing = 0.45 + 0.3 * std::sin (0.11 * i) + (index % 53 < 3 ? 0.25 : 0.0);
+        return (float) juce::jlimit (0.0, 1.0, index % 71 > 60 ? 0.0 : swing);
+    };
+
+    for (const auto scale : {1.0f, 1.5f, 2.0f})
+        for (const auto width : {0.6f, 1.3f, 3.0f})
+        {
+            SCOPED_TRACE ("device scale " + juce::String (scale) + ", line width " + juce::String (width));
+            // 199 units for 200 points: samples lie on whole device pixels at each of these scales.
+            const juce::Rectangle<float> plot (10.0f, 8.0f, 199.0f, 120.0f);
+            const HistoryTrace::Style style{
+                juce::FillType (juce::ColourGradient::vertical (juce::Colour (0xc0e0a040), plot.getY(),
+                                                                juce::Colour (0x3020a0e0), plot.getBottom())),
+                juce::Colour (0xd8402010), width};
+            const auto canvas = [&]
+            {
+                return juce::Image (juce::Image::ARGB, (int) (220 * scale), (int) (140 * scale), true,
+                                    juce::SoftwareImageType());
+            };
+
+            // The last newest sample is odd: at 1.5 it then lies on the plot's right edge exactly.
+            constexpr std::int64_t newest = 421;
+            HistoryTrace trace;
+            auto drawn = canvas();
+            for (auto shown = newest - 120; shown <= newest;
+                 shown = juce::jmin (newest, shown + shown % 3 + 1))
+            {
+                drawn.clear (drawn.getBounds());
+                juce::Graphics g (drawn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                trace.paint (g, plot, points, shown, placeOf, style); // scrolls unevenly
+
+                if (shown == newest)
+                    break;
+            }
+
+            // The same history as paths in device pixels, drawn by the renderer.
+            auto expected = canvas();
+            {
+                juce::Path line, area;
+                const auto device = plot * scale;
+                const auto spacing = device.getWidth() / (float) (points - 1);
+                for (int i = 0; i < points; ++i)
+                {
+                    const juce::Point<float> p (device.getX() + spacing * (float) i,
+                                                device.getY() +
+                                                    device.getHeight() * placeOf (newest - points + 1 + i));
+                    if (i == 0)
+                    {
+                        line.startNewSubPath (p);
+                        area.startNewSubPath (p);
+                    }
+                    else
+                    {
+                        line.lineTo (p);
+                        area.lineTo (p);
+                    }
+                }
+                area.lineTo (device.getRight(), device.getY());
+                area.lineTo (device.getX(), device.getY());
+                area.closeSubPath();
+
+                juce::Graphics g (expected);
+                g.setFillType (style.fill.transformed (juce::AffineTransform::scale (scale)));
+                g.fillPath (area);
+                g.setColour (style.line);
+                g.strokePath (line, juce::PathStrokeType (width * scale, juce::PathStrokeType::curved,
+                                                          juce::PathStrokeType::rounded));
+            }
+
+            const auto rows = drawn.getHeight(), columns = drawn.getWidth();
+            const auto left = (int) std::ceil ((plot.getX() + 2.0f) * scale); // the oldest end is cut
+            int far = 0, painted = 0;
+            double drawnInk = 0.0, expectedInk = 0.0;
+
+            for (int y = 0; y < rows; ++y)
+                for (int x = left; x < columns; ++x)
+                {
+                    const auto a = drawn.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                    far += viewtest::pixelDifference (a, b) > 48 ? 1 : 0;
+                    painted += b.getAlpha() > 0 ? 1 : 0;
+                    drawnInk += a.getAlpha();
+                    expectedInk += b.getAlpha();
+                }
+
+            EXPECT_GT (painted, 5000) << "the history is drawn";
+            EXPECT_LT (far, painted / 100) << "pixels far from the renderer's";
+            EXPECT_NEAR (drawnInk, expectedInk, expectedInk * 0.01) << "as much ink as the renderer's";
+        }
 }

@@ -155,7 +155,8 @@ void GainReductionView::repaintChanges (std::int64_t shownBefore, bool maxChange
     }
     else
     {
-        std::vector<juce::Rectangle<float>> areas;
+        auto& areas = changedAreas;
+        areas.clear();
 
         if (shownBefore != samplesShown)
             historyAreas (shownBefore, areas);

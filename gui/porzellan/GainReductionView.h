@@ -96,6 +96,7 @@ private:
     // still arrive but its picture must not move, as another part of the window may repaint it.
     std::int64_t samplesShown = 0;
     HistoryTrace trace;
+    std::vector<juce::Rectangle<float>> changedAreas; // kept between steps: a step allocates nothing
     float display = 0.0f;
     float lastPaintedDisplay = 0.0f, lastPaintedMax = 0.0f;
 

@@ -15,6 +15,24 @@ std::int64_t floorDiv (std::int64_t value, std::int64_t divisor) noexcept
 {
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
+
+/** How much of a pixel's height a band covers: the band reaches half its width either side of a
+    centre lying `distance` from the pixel's centre. Exact for a level or upright line, and close
+    for a slanted one. */
+double bandCoverage (double distance, double halfWidth) noexcept
+{
+    return juce::jmax (0.0, juce::jmin (0.5, distance + halfWidth) - juce::jmax (-0.5, distance - halfWidth));
+}
+
+/** The squared distance from p to the segment a-b. */
+double squaredDistanceToSegment (juce::Point<double> p, juce::Point<double> a, juce::Point<double> b) noexcept
+{
+    const auto ab = b - a, ap = p - a;
+    const auto length2 = ab.x * ab.x + ab.y * ab.y;
+    const auto t = length2 > 0.0 ? juce::jlimit (0.0, 1.0, (ap.x * ab.x + ap.y * ab.y) / length2) : 0.0;
+    const auto d = ap - ab * t;
+    return d.x * d.x + d.y * d.y;
+}
 } // namespace
 
 bool HistoryTrace::layOut (const Geometry& geometry)
@@ -92,7 +110,7 @@ void HistoryTrace::paint (juce::Graphics& g, juce::Rectangle<float> plot, int po
             const auto reach = (double) from - halfLine - 2.0;
             const auto first =
                 juce::jmax (newest - points + 1, (std::int64_t) std::floor (reach / spacing) - 2);
-            drawStrip (from, to, first, newest, place, style);
+            drawStrip (from, to, first, newest, place);
             drawnNewest = newest;
         }
         else
@@ -107,8 +125,9 @@ void HistoryTrace::paint (juce::Graphics& g, juce::Rectangle<float> plot, int po
 
     if (!drawn)
     {
+        resolveColours (style);
         clearColumns (ring.getBounds());
-        drawStrip (visibleFrom, visibleFrom + visibleWidth, newest - points + 1, newest, place, style);
+        drawStrip (visibleFrom, visibleFrom + visibleWidth, newest - points + 1, newest, place);
         drawn = true;
         drawnNewest = newest;
     }
@@ -142,16 +161,16 @@ void HistoryTrace::paint (juce::Graphics& g, juce::Rectangle<float> plot, int po
 }
 
 void HistoryTrace::drawStrip (std::int64_t from, std::int64_t to, std::int64_t firstSample,
-                              std::int64_t newest, const Place& place, const Style& style)
+                              std::int64_t newest, const Place& place)
 {
     const auto width = (std::int64_t) ring.getWidth();
     const auto lap = floorDiv (from, width) * width;
     const auto firstEnd = juce::jmin (to, lap + width);
 
-    drawRingPart ((int) (from - lap), (int) (firstEnd - lap), lap, firstSample, newest, place, style);
+    drawRingPart ((int) (from - lap), (int) (firstEnd - lap), lap, firstSample, newest, place);
 
     if (to > firstEnd)
-        drawRingPart (0, (int) (to - firstEnd), lap + width, firstSample, newest, place, style);
+        drawRingPart (0, (int) (to - firstEnd), lap + width, firstSample, newest, place);
 }
 
 void HistoryTrace::clearColumns (juce::Rectangle<int> columns)
@@ -169,48 +188,143 @@ void HistoryTrace::clearColumns (juce::Rectangle<int> columns)
         std::memset (pixels.getLinePointer (y), 0, (size_t) (area.getWidth() * pixels.pixelStride));
 }
 
-void HistoryTrace::drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
-                                 std::int64_t newest, const Place& place, const Style& style)
+void HistoryTrace::resolveColours (const Style& style)
 {
-    const juce::Rectangle<int> columns (ringFrom, 0, ringTo - ringFrom, ring.getHeight());
-    clearColumns (columns);
+    // The fill's colours change only from top to bottom: one column of it, painted by the renderer
+    // at the ring's rows, gives every row's colour exactly as a filled path would show it.
+    const auto height = ring.getHeight();
+    juce::Image column (juce::Image::ARGB, 1, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (column);
+        g.setFillType (style.fill.transformed (
+            juce::AffineTransform::scale (laidOut.deviceScale).translated (0.0f, (float) -top)));
+        g.fillRect (0, 0, 1, height);
+    }
 
-    line.clear();
-    area.clear();
-    juce::Point<float> first, last;
+    const juce::Image::BitmapData pixels (column, juce::Image::BitmapData::readOnly);
+    rowFill.resize ((size_t) height);
+
+    for (int y = 0; y < height; ++y)
+        rowFill[(size_t) y] = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (0, y));
+
+    lineColour = style.line.getPixelARGB();
+}
+
+void HistoryTrace::drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
+                                 std::int64_t newest, const Place& place)
+{
+    drawnPoints.clear();
 
     for (auto index = firstSample; index <= newest; ++index)
     {
-        last = {(float) (worldX (index) - (double) worldOffset), plotTop + plotHeight * place (index)};
-
-        if (index == firstSample)
-        {
-            first = last;
-            line.startNewSubPath (last);
-            area.startNewSubPath (last);
-        }
-        else
-        {
-            line.lineTo (last);
-            area.lineTo (last);
-        }
+        const auto at = place (index);
+        drawnPoints.push_back (
+            {worldX (index) - (double) worldOffset,
+             plotTop + plotHeight * (std::isfinite (at) ? juce::jlimit (0.0f, 1.0f, at) : 0.0f)});
     }
 
-    area.lineTo (last.x, plotTop);
-    area.lineTo (first.x, plotTop);
-    area.closeSubPath();
+    const auto area = juce::Rectangle<int> (ringFrom, 0, ringTo - ringFrom, ring.getHeight())
+                          .getIntersection (ring.getBounds());
 
-    juce::Graphics g (ring);
-    g.reduceClipRegion (columns);
+    if (area.isEmpty() || drawnPoints.empty())
+        return;
 
-    // The fill's colours change only from top to bottom, so only its rows need the ring's transform.
-    g.setFillType (style.fill.transformed (
-        juce::AffineTransform::scale (laidOut.deviceScale).translated (0.0f, (float) -top)));
-    g.fillPath (area);
+    const juce::Image::BitmapData pixels (ring, juce::Image::BitmapData::readWrite);
 
-    g.setColour (style.line);
-    g.strokePath (line, juce::PathStrokeType (2.0f * halfLine, juce::PathStrokeType::curved,
-                                              juce::PathStrokeType::rounded));
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        drawColumn (pixels, x);
+}
+
+void HistoryTrace::drawColumn (const juce::Image::BitmapData& pixels, int column) const
+{
+    const auto left = (double) column, right = left + 1.0, centre = left + 0.5;
+    const auto firstX = drawnPoints.front().x, lastX = drawnPoints.back().x;
+    const auto last = (int) drawnPoints.size() - 1;
+
+    // The samples whose segments may reach the column: the line's width and a pixel either way.
+    const auto indexAt = [&] (double x) { return (x - firstX) / spacing; };
+    const auto reach = (double) halfLine + 1.0;
+    const auto from = juce::jlimit (0, last, (int) std::floor (indexAt (left - reach)) - 1);
+    const auto to = juce::jlimit (0, last, (int) std::ceil (indexAt (right + reach)) + 1);
+
+    // The filled area runs from the plot's top to the line, between the first and last samples; in
+    // this column it reaches the line's height at the column's centre.
+    const auto across = juce::jmax (0.0, juce::jmin (right, lastX) - juce::jmax (left, firstX));
+    double lineY = drawnPoints.front().y;
+
+    if (last > 0)
+    {
+        const auto x = juce::jlimit (firstX, lastX, centre);
+        const auto i = juce::jlimit (0, last - 1, (int) std::floor (indexAt (x)));
+        const auto a = drawnPoints[(size_t) i], b = drawnPoints[(size_t) i + 1];
+        lineY = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y;
+    }
+
+    const auto fillTop = juce::jmin ((double) plotTop, lineY),
+               fillBottom = juce::jmax ((double) plotTop, lineY);
+
+    // The rows the line can touch.
+    auto lowest = drawnPoints[(size_t) from].y, highest = lowest;
+
+    for (auto i = from; i <= to; ++i)
+    {
+        lowest = juce::jmin (lowest, drawnPoints[(size_t) i].y);
+        highest = juce::jmax (highest, drawnPoints[(size_t) i].y);
+    }
+
+    const auto lineTop = (int) std::floor (lowest - reach), lineBottom = (int) std::ceil (highest + reach);
+    const auto lineAlpha = (double) lineColour.getAlpha() / 255.0;
+
+    // Most rows are wholly inside the area or wholly outside it, away from the line: those are
+    // copied or cleared; only the rows at the area's edges and along the line are mixed.
+    const auto wholeTop = (int) std::ceil (fillTop), wholeBottom = (int) std::floor (fillBottom);
+    const auto edgeTop = (int) std::floor (fillTop), edgeBottom = (int) std::ceil (fillBottom);
+    const auto fillsWholeWidth = across >= 1.0;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, y));
+        const auto nearLine = y >= lineTop && y <= lineBottom;
+
+        if (!nearLine && (y < edgeTop || y >= edgeBottom || across <= 0.0))
+        {
+            pixel.setARGB (0, 0, 0, 0);
+            continue;
+        }
+
+        if (!nearLine && fillsWholeWidth && y >= wholeTop && y < wholeBottom)
+        {
+            pixel = rowFill[(size_t) y];
+            continue;
+        }
+
+        const auto row = (double) y;
+        const auto fill =
+            across * juce::jlimit (0.0, 1.0, juce::jmin (row + 1.0, fillBottom) - juce::jmax (row, fillTop));
+        double line = 0.0;
+
+        if (nearLine)
+        {
+            const juce::Point<double> p (centre, row + 0.5);
+            const auto d = p - drawnPoints[(size_t) from];
+            auto squared = d.x * d.x + d.y * d.y;
+
+            for (auto i = from; i < to; ++i)
+                squared = juce::jmin (squared, squaredDistanceToSegment (p, drawnPoints[(size_t) i],
+                                                                         drawnPoints[(size_t) i + 1]));
+
+            line = bandCoverage (std::sqrt (squared), (double) halfLine);
+        }
+
+        const auto& under = rowFill[(size_t) y];
+        const auto keep = fill * (1.0 - lineAlpha * line);
+        const auto mix = [&] (juce::uint8 l, juce::uint8 f)
+        { return (juce::uint8) juce::jlimit (0, 255, (int) ((double) l * line + (double) f * keep + 0.5)); };
+
+        pixel.setARGB (
+            mix (lineColour.getAlpha(), under.getAlpha()), mix (lineColour.getRed(), under.getRed()),
+            mix (lineColour.getGreen(), under.getGreen()), mix (lineColour.getBlue(), under.getBlue()));
+    }
 }
 
 } // namespace qv::gui::porzellan

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qv::gui::porzellan
 {
@@ -20,11 +21,17 @@ namespace qv::gui::porzellan
     left of it belong to samples the history no longer holds.
 
     Everything is drawn again when the plot, the device scale, the number of points or the line's
-    width changes, or when more samples arrived since the last paint than the ring can take. */
+    width changes, or when more samples arrived since the last paint than the ring can take.
+
+    The strip is drawn pixel by pixel, column by column, from how much of each pixel the area and
+    the line (a band of the line's width around the segments, round at its joins and ends) cover:
+    a paint builds no path and allocates nothing, and a pixel comes out the same whichever strip
+    drew it. */
 class HistoryTrace
 {
 public:
-    /** How the trace looks. The fill is given in component coordinates. */
+    /** How the trace looks. The fill is given in component coordinates; its colours may change
+        only from top to bottom. */
     struct Style
     {
         juce::FillType fill;
@@ -61,18 +68,26 @@ private:
     /** Sizes the ring for the geometry; false when it cannot be drawn (an empty or absurd plot). */
     bool layOut (const Geometry& geometry);
     void drawStrip (std::int64_t from, std::int64_t to, std::int64_t firstSample, std::int64_t newest,
-                    const Place& place, const Style& style);
+                    const Place& place);
     /** Makes the ring's pixels in the columns transparent. */
     void clearColumns (juce::Rectangle<int> columns);
+    /** The fill's colour on every ring row and the line's colour, as premultiplied pixels. */
+    void resolveColours (const Style& style);
+    /** Draws the ring's columns [ringFrom, ringTo), whose world columns start at worldOffset, from
+        the samples firstSample to newest: every pixel of those columns is written. */
     void drawRingPart (int ringFrom, int ringTo, std::int64_t worldOffset, std::int64_t firstSample,
-                       std::int64_t newest, const Place& place, const Style& style);
+                       std::int64_t newest, const Place& place);
+    /** Writes one ring column from the samples' points (ring coordinates, in order along x). */
+    void drawColumn (const juce::Image::BitmapData& pixels, int column) const;
 
     /** The world column of a sample's centre. */
     double worldX (std::int64_t index) const noexcept { return (double) index * spacing; }
 
     Geometry laidOut;
     juce::Image ring;
-    juce::Path line, area;
+    std::vector<juce::PixelARGB> rowFill; // the fill's colour on each ring row
+    juce::PixelARGB lineColour;
+    std::vector<juce::Point<double>> drawnPoints; // the samples being drawn, in ring coordinates
 
     double spacing = 1.0;    // device pixels between samples
     float halfLine = 0.5f;   // half the line's width in device pixels
