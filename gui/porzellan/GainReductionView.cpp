@@ -316,7 +316,9 @@ void GainReductionView::paint (juce::Graphics& g)
 
     const auto bar = toLocal (barDesign);
 
-    if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
+    // Most paints repaint only the history: the bar's outline is built only where it is painted.
+    if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f &&
+        g.getClipBounds().toFloat().intersects (bar.expanded (1.0f)))
     {
         const auto length = frac (display) * bar.getHeight();
 
