@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,7 +18,6 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace juce
 {
@@ -260,15 +260,20 @@ void runMessageLoop (benchmark::State& state)
     state.counters["msg_pct_max"] = most;
 }
 
-/** Puts the window on the desktop at the argument's scale (percent) of the editor's base size, lets
-    it paint and settle, and measures the message loop while it stays there. */
-void runOnDesktop (benchmark::State& state, juce::Component& window)
+/** Puts the window on the desktop at the argument's scale (percent) of the editor's base size and
+    lets it paint and settle for settleMs. */
+void showOnDesktop (benchmark::State& state, juce::Component& window, int settleMs)
 {
     window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
     window.addToDesktop (0);
     window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // first paint and settling
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
 
+/** Shows the window (showOnDesktop) and measures the message loop while it stays there. */
+void runOnDesktop (benchmark::State& state, juce::Component& window)
+{
+    showOnDesktop (state, window, 500); // first paint and settling
     runMessageLoop (state);
     window.removeFromDesktop();
 }
@@ -323,17 +328,17 @@ struct RepaintingWindow : juce::Component
         clock.start();
     }
 
-    std::vector<juce::Rectangle<int>> areas() const
+    std::array<juce::Rectangle<int>, 3> areas() const
     {
         const auto w = getWidth(), h = getHeight();
 
         if (!pixels)
-            return {{w / 8, h / 3, 1, 1}, {w / 2, h / 2, 1, 1}, {w * 7 / 8, h / 3, 1, 1}};
+            return {{{w / 8, h / 3, 1, 1}, {w / 2, h / 2, 1, 1}, {w * 7 / 8, h / 3, 1, 1}}};
 
         // Window sizes are 640 x 496 at 100 %.
         const auto at = [&] (int x, int y, int rw, int rh)
         { return juce::Rectangle<int> (x * w / 640, y * h / 496, rw * w / 640, rh * h / 496); };
-        return {at (60, 250, 160, 80), at (260, 250, 160, 80), at (560, 200, 20, 100)};
+        return {{at (60, 250, 160, 80), at (260, 250, 160, 80), at (560, 200, 20, 100)}};
     }
 
     void resized() override
@@ -372,12 +377,13 @@ void editorSteadyFloor (benchmark::State& state)
     runOnDesktop (state, window);
 }
 
-/** The three steady windows in turn in one process, so that what moves between processes (the X
-    server's state, where memory lies, the machine's clock) moves all three alike: per cycle an empty
-    window, a RepaintingWindow and a newly opened editor, each of the argument's scale, on the
-    desktop for 2.5 s after settling (an editor until its history has filled), audio running throughout. Reports each one's mean message-thread
-    CPU (percent of one core) and the editor's and the floor's cost above the empty window of the
-    same cycle ("net_pct", with its lowest and highest cycle, and "floor_net_pct"). */
+/** The steady windows in turn in one process, so that what moves between processes (the X server's
+    state, where memory lies, the machine's clock) moves them all alike: per cycle an empty window,
+    a RepaintingWindow without and one with pixels, and a newly opened editor, each of the
+    argument's scale, on the desktop for 2.5 s after settling (an editor until its history has
+    filled), audio running throughout. Reports each one's mean message-thread CPU (percent of one
+    core) and their costs above the empty window of the same cycle: "net_pct" for the editor (with
+    its lowest and highest cycle), "floor_net_pct" and "area_net_pct" for the two others. */
 void editorSteadyInTurn (benchmark::State& state)
 {
     qv::test::tolerateXErrors();
@@ -390,10 +396,7 @@ void editorSteadyInTurn (benchmark::State& state)
 
     const auto measure = [&] (juce::Component& window, int settle)
     {
-        window.setSize (640 * (int) state.range (0) / 100, 496 * (int) state.range (0) / 100);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (settle);
+        showOnDesktop (state, window, settle);
 
         const auto before = threadCpuSeconds();
         runBlockingLoop (measureMs);

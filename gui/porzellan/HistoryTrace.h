@@ -25,8 +25,8 @@ namespace qv::gui::porzellan
 
     The strip is drawn pixel by pixel, column by column, from how much of each pixel the area and
     the line (a band of the line's width around the segments, round at its joins and ends) cover:
-    a paint builds no path and allocates nothing, and a pixel comes out the same whichever strip
-    drew it. */
+    a scrolling paint builds no path and allocates nothing, and a pixel comes out the same whichever
+    strip drew it. */
 class HistoryTrace
 {
 public:
